@@ -1,0 +1,209 @@
+#include "console/canvas.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "console/console.h"
+
+namespace brivantelo {
+namespace {
+
+constexpr float lowestToneHz = 37;
+constexpr float highestToneHz = 32767;
+
+// Reads a whole number at `position`, if one stands there, moving past it.
+std::optional<int> readCount(std::string_view text, std::size_t& position) {
+    while (position < text.size() && text[position] == ' ') {
+        ++position;
+    }
+    if (position >= text.size() || !std::isdigit(static_cast<unsigned char>(text[position]))) {
+        return std::nullopt;
+    }
+    long value = 0;
+    while (position < text.size() && std::isdigit(static_cast<unsigned char>(text[position]))) {
+        value = std::min(value * 10 + (text[position] - '0'), 1'000'000L);
+        ++position;
+    }
+    return static_cast<int>(value);
+}
+
+// The notes of the default octave, in hertz.
+std::optional<double> noteFrequency(char note, int semitoneShift) {
+    static constexpr double chromatic[12] = {1047, 1109, 1175, 1245, 1319, 1397,
+                                             1480, 1568, 1661, 1760, 1865, 1976};
+    static constexpr int semitoneOf[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
+    if (note < 'a' || note > 'g') {
+        return std::nullopt;
+    }
+    const int semitone = (semitoneOf[note - 'a'] + semitoneShift + 12) % 12;
+    return chromatic[semitone];
+}
+
+}  // namespace
+
+void Canvas::enterGraphics() {
+    Display& display = machine_.display;
+    display.mode = VideoMode::Graphics;
+    display.page = GraphicsPage{};
+    display.cursor = {};
+}
+
+void Canvas::setGraphicsColors(int background, int palette) {
+    GraphicsPage& page = machine_.display.page;
+    page.backgroundColor = std::clamp(background, 0, 15);
+    page.palette = palette & 1;
+}
+
+void Canvas::enterText() {
+    Console console(machine_);
+    console.setWidth(40);
+}
+
+void Canvas::plot(int x, int y, int color) {
+    if (x < 0 || y < 0 || x >= GraphicsPage::width || y >= GraphicsPage::height) {
+        return;
+    }
+    GraphicsPage& page = machine_.display.page;
+    auto& pixel = page.pixels[y * GraphicsPage::width + x];
+    const auto value = static_cast<std::uint8_t>(color & 3);
+    if (pixel != value) {
+        pixel = value;
+        page.intactText[(y / GraphicsPage::cellSize) * GraphicsPage::textColumns +
+                        x / GraphicsPage::cellSize] = -1;
+    }
+}
+
+void Canvas::line(int x1, int y1, int x2, int y2, int color) {
+    // Bresenham's line, both ends included.
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    const int stepX = x1 < x2 ? 1 : -1;
+    const int stepY = y1 < y2 ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        plot(x1, y1, color);
+        if (x1 == x2 && y1 == y2) {
+            break;
+        }
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x1 += stepX;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y1 += stepY;
+        }
+    }
+    GraphicsPage& page = machine_.display.page;
+    page.cursorX = x2;
+    page.cursorY = y2;
+}
+
+void Canvas::setPixel(float x, float y, int color) {
+    GraphicsPage& page = machine_.display.page;
+    page.cursorX = roundHalfEven(x);
+    page.cursorY = roundHalfEven(y);
+    plot(page.cursorX, page.cursorY, color);
+}
+
+void Canvas::drawLine(float x1, float y1, float x2, float y2, int color) {
+    line(roundHalfEven(x1), roundHalfEven(y1), roundHalfEven(x2), roundHalfEven(y2), color);
+}
+
+void Canvas::drawShape(std::string_view commands) {
+    GraphicsPage& page = machine_.display.page;
+    int color = 3;
+    bool blind = false;
+    std::size_t position = 0;
+    while (position < commands.size()) {
+        const char command =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(commands[position++])));
+        int dx = 0;
+        int dy = 0;
+        switch (command) {
+            case 'u': dy = -1; break;
+            case 'd': dy = 1; break;
+            case 'l': dx = -1; break;
+            case 'r': dx = 1; break;
+            case 'e': dx = 1; dy = -1; break;
+            case 'f': dx = 1; dy = 1; break;
+            case 'g': dx = -1; dy = 1; break;
+            case 'h': dx = -1; dy = -1; break;
+            case 'b':
+                blind = true;
+                continue;
+            case 'c':
+                color = readCount(commands, position).value_or(color) & 3;
+                continue;
+            default:
+                continue;  // blanks, separators and commands the game does not use
+        }
+        const int count = readCount(commands, position).value_or(1);
+        const int toX = page.cursorX + dx * count;
+        const int toY = page.cursorY + dy * count;
+        if (blind) {
+            page.cursorX = toX;
+            page.cursorY = toY;
+        } else {
+            line(page.cursorX, page.cursorY, toX, toY, color);
+        }
+        blind = false;
+    }
+}
+
+void Canvas::playTone(float frequencyHz, float durationTicks) {
+    if (!(durationTicks > 0)) {
+        return;
+    }
+    const double frequency = std::clamp(frequencyHz, lowestToneHz, highestToneHz);
+    const ToneEvent& tone = machine_.sound.addTone(machine_.clock.elapsedSeconds(), frequency,
+                                                   durationTicks / ticksPerSecond);
+    machine_.waitUntil(tone.startSeconds);
+}
+
+void Canvas::playTune(std::string_view music) {
+    SoundTimeline& sound = machine_.sound;
+    int length = 4;
+    std::size_t position = 0;
+    while (position < music.size()) {
+        const char command =
+            static_cast<char>(std::tolower(static_cast<unsigned char>(music[position++])));
+        const double now = machine_.clock.elapsedSeconds();
+        if (command == 'l') {
+            length = std::max(1, readCount(music, position).value_or(length));
+            continue;
+        }
+        if (command == 'p') {
+            const int pause = std::max(1, readCount(music, position).value_or(length));
+            sound.addSilence(now, 2.0 / pause);
+            continue;
+        }
+        if (command == 'o' || command == 't') {
+            readCount(music, position);  // the octave and the tempo never change here
+            continue;
+        }
+        int shift = 0;
+        if (position < music.size() && (music[position] == '#' || music[position] == '+')) {
+            shift = 1;
+            ++position;
+        } else if (position < music.size() && music[position] == '-') {
+            shift = -1;
+            ++position;
+        }
+        const auto frequency = noteFrequency(command, shift);
+        if (!frequency) {
+            continue;
+        }
+        // At 120 quarter notes a minute a note of length 1/n lasts 2/n seconds; it sounds for
+        // the first seven eighths of that.
+        const int noteLength = std::max(1, readCount(music, position).value_or(length));
+        const double seconds = 2.0 / noteLength;
+        sound.addTone(now, *frequency, seconds * 7 / 8);
+        sound.addSilence(now, seconds / 8);
+    }
+    machine_.waitUntil(sound.endSeconds());
+}
+
+}  // namespace brivantelo

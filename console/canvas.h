@@ -1,0 +1,55 @@
+// The four-colour graphics page, the speaker's tone generator, the clock and the random
+// generator.
+#pragma once
+
+#include <string_view>
+
+#include "console/machine.h"
+
+namespace brivantelo {
+
+class Canvas {
+public:
+    explicit Canvas(Machine& machine) : machine_(machine) {}
+
+    // The 320 × 200 page, cleared to colour 0; text then goes into 40 × 25 cells of 8 × 8.
+    void enterGraphics();
+    // Colour 0 shows as text colour `background` (0-15); palette 0 makes colours 1, 2 and 3
+    // green, red and brown, palette 1 cyan, magenta and white.
+    void setGraphicsColors(int background, int palette);
+    // Back to the colour text screen, 40 columns wide and cleared to black.
+    void enterText();
+
+    // Coordinates are rounded to the nearest pixel, halves to even; pixels off the page are
+    // dropped.
+    void setPixel(float x, float y, int color);
+    void drawLine(float x1, float y1, float x2, float y2, int color = 3);
+    // Runs a shape string from the drawing cursor: U, D, L, R with an optional count (1 if
+    // missing), B in front of a move to move without drawing, C n to change colour; either
+    // case.
+    void drawShape(std::string_view commands);
+
+    // 37 to 32767 Hz for `durationTicks` clock ticks (1/18.2 s, fractions allowed): waits
+    // for every earlier sound to end, starts the tone and returns.
+    void playTone(float frequencyHz, float durationTicks);
+    // Plays a tune (notes a to g, L n, P n) after earlier sounds and returns at its end.
+    void playTune(std::string_view music);
+
+    // Seconds since midnight in whole clock ticks, single precision.
+    float clockSeconds() const { return machine_.clock.clockSeconds(); }
+    // The one timed wait of the game: sleeps `seconds`, serving input, across midnight too.
+    void wait(double seconds) { machine_.wait(seconds); }
+
+    float random() { return machine_.random.next(); }
+    void randomize(double seed) { machine_.random.reseed(seed); }
+
+    const Display& display() const { return machine_.display; }
+
+private:
+    void plot(int x, int y, int color);
+    void line(int x1, int y1, int x2, int y2, int color);
+
+    Machine& machine_;
+};
+
+}  // namespace brivantelo

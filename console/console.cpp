@@ -1,0 +1,320 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "console/glyphs.h"
+
+namespace brivantelo {
+namespace {
+
+constexpr int scrollingRows = 24;
+constexpr std::size_t maxLineLength = 255;
+
+constexpr char enterKey = '\r';
+constexpr char backspaceKey = '\b';
+constexpr char escKey = '\x1b';
+
+bool isBlank(char c) { return c == ' '; }
+
+}  // namespace
+
+void Console::setWidth(int columns) {
+    Display& display = machine_.display;
+    display.mode = VideoMode::Text;
+    display.text.width = columns <= 40 ? 40 : 80;
+    for (auto& row : display.text.cells) {
+        row.fill(TextCell{});
+    }
+    display.cursor = {};
+}
+
+void Console::setColor(std::optional<int> foreground, std::optional<int> background,
+                       std::optional<int> border) {
+    Display& display = machine_.display;
+    if (foreground) {
+        display.foreground = std::clamp(*foreground, 0, 31);
+    }
+    if (background) {
+        display.background = std::clamp(*background, 0, 15);
+    }
+    if (border) {
+        display.border = std::clamp(*border, 0, 15);
+    }
+}
+
+void Console::locate(std::optional<int> row, std::optional<int> column) {
+    Display& display = machine_.display;
+    if (row) {
+        display.cursor.row = std::clamp(*row, 1, TextScreen::rows);
+    }
+    if (column) {
+        display.cursor.column = std::clamp(*column, 1, display.columns());
+    } else {
+        display.cursor.column = std::min(display.cursor.column, display.columns());
+    }
+}
+
+void Console::clearScreen() {
+    Display& display = machine_.display;
+    if (display.mode == VideoMode::Graphics) {
+        display.page.pixels.fill(0);
+        display.page.intactText.fill(-1);
+    } else {
+        const TextCell blank{' ', static_cast<std::uint8_t>(display.foreground),
+                             static_cast<std::uint8_t>(display.background)};
+        for (int row = 0; row < scrollingRows; ++row) {
+            display.text.cells[row].fill(blank);
+        }
+    }
+    display.cursor = {};
+}
+
+void Console::print(std::initializer_list<PrintItem> items) {
+    for (const PrintItem& item : items) {
+        switch (item.kind()) {
+            case PrintItem::Kind::Text:
+                printText(item.text());
+                break;
+            case PrintItem::Kind::Number:
+                printText(numberText(item.number()) + " ");
+                break;
+            case PrintItem::Kind::Spc:
+                for (int i = 0; i < std::clamp(item.count(), 0, TextScreen::rows * 80); ++i) {
+                    putCharacter(' ');
+                }
+                break;
+            case PrintItem::Kind::Tab: {
+                const int columns = machine_.display.columns();
+                const int column = (std::max(item.count(), 1) - 1) % columns + 1;
+                if (machine_.display.cursor.column > column) {
+                    newRow();
+                }
+                while (machine_.display.cursor.column < column) {
+                    putCharacter(' ');
+                }
+                break;
+            }
+        }
+    }
+}
+
+void Console::println(std::initializer_list<PrintItem> items) {
+    print(items);
+    lineEnd();
+}
+
+void Console::printText(std::string_view text) {
+    const Display& display = machine_.display;
+    const int room = display.columns() - display.cursor.column + 1;
+    // A text that does not fit the rest of the row starts on the next one.
+    if (static_cast<int>(text.size()) > room && display.cursor.column != 1) {
+        newRow();
+    }
+    for (const char c : text) {
+        putCharacter(static_cast<std::uint8_t>(c));
+    }
+}
+
+void Console::putCharacter(std::uint8_t code) {
+    Display& display = machine_.display;
+    if (display.cursor.column > display.columns()) {
+        newRow();
+    }
+    const Cursor at = display.cursor;
+    if (display.mode == VideoMode::Graphics) {
+        paintPageCell(at.row, at.column, code);
+    } else {
+        display.text.at(at.row, at.column) = {code, static_cast<std::uint8_t>(display.foreground),
+                                              static_cast<std::uint8_t>(display.background)};
+    }
+    ++display.cursor.column;
+}
+
+void Console::lineEnd() { newRow(); }
+
+void Console::newRow() {
+    Cursor& cursor = machine_.display.cursor;
+    // Row 25 stays where it is: from it, as from row 24, the next row is a scrolled-in row 24.
+    if (cursor.row >= scrollingRows) {
+        scrollUp();
+        cursor.row = scrollingRows;
+    } else {
+        ++cursor.row;
+    }
+    cursor.column = 1;
+}
+
+void Console::scrollUp() {
+    Display& display = machine_.display;
+    ++scrolledRows_;
+    if (display.mode == VideoMode::Graphics) {
+        GraphicsPage& page = display.page;
+        constexpr int rowBytes = GraphicsPage::width * GraphicsPage::cellSize;
+        constexpr int scrolledBytes = rowBytes * scrollingRows;
+        std::copy(page.pixels.begin() + rowBytes, page.pixels.begin() + scrolledBytes,
+                  page.pixels.begin());
+        std::fill(page.pixels.begin() + scrolledBytes - rowBytes,
+                  page.pixels.begin() + scrolledBytes, std::uint8_t{0});
+        constexpr int columns = GraphicsPage::textColumns;
+        std::copy(page.intactText.begin() + columns,
+                  page.intactText.begin() + columns * scrollingRows, page.intactText.begin());
+        std::fill(page.intactText.begin() + columns * (scrollingRows - 1),
+                  page.intactText.begin() + columns * scrollingRows, std::int16_t{-1});
+        return;
+    }
+    auto& cells = display.text.cells;
+    std::copy(cells.begin() + 1, cells.begin() + scrollingRows, cells.begin());
+    cells[scrollingRows - 1].fill({' ', static_cast<std::uint8_t>(display.foreground),
+                                   static_cast<std::uint8_t>(display.background)});
+}
+
+void Console::paintPageCell(int row, int column, std::uint8_t code) {
+    GraphicsPage& page = machine_.display.page;
+    const auto& glyph = glyphs::font8x8()[code];
+    const int left = (column - 1) * GraphicsPage::cellSize;
+    const int top = (row - 1) * GraphicsPage::cellSize;
+    for (int y = 0; y < GraphicsPage::cellSize; ++y) {
+        for (int x = 0; x < GraphicsPage::cellSize; ++x) {
+            const bool ink = (glyph[y] & (0x80 >> x)) != 0;
+            page.pixels[(top + y) * GraphicsPage::width + left + x] = ink ? 3 : 0;
+        }
+    }
+    page.intactText[(row - 1) * GraphicsPage::textColumns + (column - 1)] = code;
+}
+
+std::string Console::readKey() {
+    machine_.pump();
+    return machine_.keyboard.take();
+}
+
+std::string Console::waitForKey() {
+    for (;;) {
+        std::string key = readKey();
+        if (!key.empty()) {
+            return key;
+        }
+        machine_.idle();
+    }
+}
+
+std::string Console::waitForKeyFor(double seconds) {
+    const double deadline = machine_.clock.elapsedSeconds() + seconds;
+    for (;;) {
+        std::string key = readKey();
+        const double left = deadline - machine_.clock.elapsedSeconds();
+        if (!key.empty() || left <= 0) {
+            return key;
+        }
+        machine_.idle(std::min(left, 1 / ticksPerSecond));
+    }
+}
+
+void Console::discardKeys() {
+    machine_.pump();
+    machine_.keyboard.clear();
+}
+
+void Console::defineFunctionKey(int number, std::string text) {
+    machine_.keyboard.defineFunctionKey(number, std::move(text));
+}
+
+void Console::trapBreak() { machine_.trapBreak(); }
+
+std::string Console::inputLine(std::string_view prompt) {
+    for (;;) {
+        printText(prompt);
+        printText("? ");
+        if (auto answer = parseAnswer(editLine())) {
+            return *answer;
+        }
+        println({"Redo from start"});
+    }
+}
+
+std::string Console::editLine() {
+    // Where each typed character stands, with the scroll count at the time, so that
+    // Backspace finds it again after the screen has scrolled.
+    struct Placed {
+        Cursor at;
+        long scrolled;
+    };
+    std::vector<Placed> placed;
+    std::string line;
+    Display& display = machine_.display;
+    const auto eraseLast = [&] {
+        const Placed last = placed.back();
+        placed.pop_back();
+        line.pop_back();
+        const int row = last.at.row - static_cast<int>(scrolledRows_ - last.scrolled);
+        if (row < 1) {
+            return;  // scrolled off the top: nothing left to wipe
+        }
+        display.cursor = {row, last.at.column};
+        putCharacter(' ');
+        display.cursor = {row, last.at.column};
+    };
+    for (;;) {
+        const std::string key = readKey();
+        if (key.empty()) {
+            machine_.idle();
+            continue;
+        }
+        if (key.size() != 1) {
+            continue;  // keys without a character do not edit the line
+        }
+        const char c = key[0];
+        if (c == enterKey) {
+            lineEnd();
+            return line;
+        }
+        if (c == backspaceKey) {
+            if (!line.empty()) {
+                eraseLast();
+            }
+            continue;
+        }
+        if (c == escKey) {
+            while (!line.empty()) {
+                eraseLast();
+            }
+            continue;
+        }
+        if (static_cast<std::uint8_t>(c) < 32) {
+            continue;
+        }
+        if (line.size() >= maxLineLength) {
+            beep();
+            continue;
+        }
+        if (display.cursor.column > display.columns()) {
+            newRow();
+        }
+        placed.push_back({display.cursor, scrolledRows_});
+        line += c;
+        putCharacter(static_cast<std::uint8_t>(c));
+    }
+}
+
+std::optional<std::string> Console::parseAnswer(const std::string& line) const {
+    const auto first = std::find_if_not(line.begin(), line.end(), isBlank);
+    const auto rest = std::string_view(line).substr(static_cast<std::size_t>(first - line.begin()));
+    if (!rest.empty() && rest.front() == '"') {
+        const auto close = rest.find('"', 1);
+        if (close == std::string_view::npos) {
+            return std::string(rest.substr(1));
+        }
+        const auto after = rest.substr(close + 1);
+        if (std::find_if_not(after.begin(), after.end(), isBlank) != after.end()) {
+            return std::nullopt;
+        }
+        return std::string(rest.substr(1, close - 1));
+    }
+    if (rest.find(',') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto last = rest.find_last_not_of(' ');
+    return std::string(last == std::string_view::npos ? std::string_view{} : rest.substr(0, last + 1));
+}
+
+}  // namespace brivantelo

@@ -1,0 +1,93 @@
+// What the PC shows: the colour text screen and the four-colour graphics page.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace brivantelo {
+
+enum class VideoMode { Text, Graphics };
+
+// One character cell of the text screen, with its colours exactly as they were set:
+// a foreground of 16 to 31 blinks in colour n - 16, a background of 8 to 15 shows as n - 8.
+struct TextCell {
+    std::uint8_t character = ' ';
+    std::uint8_t foreground = 7;
+    std::uint8_t background = 0;
+
+    bool operator==(const TextCell&) const = default;
+};
+
+// The colour a cell shows: the sixteen-colour values a display draws, and whether it blinks.
+struct ShownColors {
+    int foreground = 7;
+    int background = 0;
+    bool blinking = false;
+};
+ShownColors shownColors(const TextCell& cell);
+
+struct TextScreen {
+    static constexpr int rows = 25;
+    static constexpr int maxColumns = 80;
+
+    int width = 80;
+    std::array<std::array<TextCell, maxColumns>, rows> cells{};
+
+    // Rows and columns count from 1.
+    const TextCell& at(int row, int column) const { return cells[row - 1][column - 1]; }
+    TextCell& at(int row, int column) { return cells[row - 1][column - 1]; }
+};
+
+// The 320 × 200 page; every pixel holds colour 0 to 3.
+struct GraphicsPage {
+    static constexpr int width = 320;
+    static constexpr int height = 200;
+    static constexpr int textRows = 25;
+    static constexpr int textColumns = 40;
+    static constexpr int cellSize = 8;
+
+    std::array<std::uint8_t, width * height> pixels{};
+    // The text colour (0 to 15) that page colour 0 shows as, and the palette of colours 1 to 3.
+    int backgroundColor = 0;
+    int palette = 1;
+    // The character printed in each 8 × 8 cell, for as long as none of its pixels has been
+    // painted over since: front ends that show the page as text show these as text.
+    std::array<std::int16_t, textRows * textColumns> intactText{};
+    // The drawing cursor of setPixel and drawShape.
+    int cursorX = width / 2;
+    int cursorY = height / 2;
+
+    GraphicsPage() { intactText.fill(-1); }
+
+    std::uint8_t pixel(int x, int y) const { return pixels[y * width + x]; }
+    // Rows and columns of text cells count from 1.
+    std::optional<std::uint8_t> intactCharacter(int row, int column) const;
+
+    // The 24-bit colour a page colour shows as, for the current background and palette.
+    std::uint32_t rgbOf(int pageColor) const;
+};
+
+// The sixteen PC text colours as 0xRRGGBB.
+std::uint32_t textColorRgb(int color);
+
+// The cursor: row 1-25, column 1 to width + 1; width + 1 means it waits after the last
+// column, and the next character or line end goes to the next row.
+struct Cursor {
+    int row = 1;
+    int column = 1;
+};
+
+struct Display {
+    VideoMode mode = VideoMode::Text;
+    TextScreen text;
+    GraphicsPage page;
+    Cursor cursor;
+    int foreground = 7;
+    int background = 0;
+    int border = 0;
+    // Rows and columns of the grid text is printed into: the text screen, or the page's cells.
+    int columns() const { return mode == VideoMode::Text ? text.width : GraphicsPage::textColumns; }
+};
+
+}  // namespace brivantelo

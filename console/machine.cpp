@@ -1,0 +1,63 @@
+#include "console/machine.h"
+
+#include <algorithm>
+
+namespace brivantelo {
+
+void Machine::pump() {
+    if (frontEnd_ != nullptr) {
+        frontEnd_->pump(*this);
+    }
+    serveEvents();
+}
+
+void Machine::wait(double seconds) { waitUntil(clock.elapsedSeconds() + std::max(0.0, seconds)); }
+
+void Machine::waitUntil(double deadlineSeconds) {
+    serveEvents();
+    while (clock.elapsedSeconds() < deadlineSeconds) {
+        if (frontEnd_ == nullptr) {
+            clock.advanceTo(deadlineSeconds);
+            break;
+        }
+        frontEnd_->waitUntil(*this, deadlineSeconds);
+        serveEvents();
+    }
+}
+
+void Machine::idle(double maxSeconds) {
+    if (!keyboard.empty()) {
+        return;
+    }
+    const double deadline = clock.elapsedSeconds() + maxSeconds;
+    waitingForKey_ = true;
+    if (frontEnd_ == nullptr) {
+        clock.advanceTo(deadline);
+    } else {
+        // Cleared on every way out, ProgramClosed included.
+        struct Reset {
+            bool& flag;
+            ~Reset() { flag = false; }
+        } reset{waitingForKey_};
+        frontEnd_->waitUntil(*this, deadline);
+    }
+    waitingForKey_ = false;
+    serveEvents();
+}
+
+void Machine::beep() { sound.addBeep(clock.elapsedSeconds()); }
+
+void Machine::serveEvents() {
+    const int breaks = keyboard.takeBreaks();
+    if (breakTrapped_) {
+        for (int i = 0; i < breaks; ++i) {
+            beep();
+        }
+    }
+    const int refusals = keyboard.takeRefusals();
+    for (int i = 0; i < refusals; ++i) {
+        beep();
+    }
+}
+
+}  // namespace brivantelo

@@ -1,0 +1,78 @@
+// The one record of mutable game state, shared by every phase.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "betting/data_list.h"
+
+namespace brivantelo {
+
+constexpr float startingCash = 500;
+constexpr float startX = 10;
+constexpr float finishX = 315;
+constexpr int maxPlayers = 4;
+constexpr int horseCount = 5;
+
+enum class GamePhase {
+    Title,
+    Menu,
+    Instructions,
+    PlayerCount,
+    PlayerNames,
+    Betting,
+    Race,
+    Result,
+    BankruptcyScan,
+    GameOver,
+    EndOfGame,
+    Quit,
+};
+
+const char* phaseName(GamePhase phase);
+
+// Texts are code page 437; every number is a single-precision real, as the game keeps them.
+struct Player {
+    std::string name;
+    float cash = startingCash;
+    std::string horseAnswer;
+    float horse = 0;
+    std::string horseName;
+    std::string stakeAnswer;
+    float stake = 0;
+};
+
+struct GameState {
+    std::array<Player, maxPlayers> players{};
+    float playerCount = 0;
+    float soundOn = -1;
+    // Slots 0..4 are horses 1..5; slot 5 belongs to no horse and stays 0.
+    std::array<float, horseCount + 1> horseX{startX, startX, startX, startX, startX, 0};
+    std::array<float, horseCount> horsePrevX{};
+    float winner = 0;
+    float raceFinished = 0;
+    std::string currentFrame;
+    std::string previousFrame;
+    float skipStandings = 0;
+    std::string answer;
+    float answerLength = 0;
+    float answerInvalid = 0;
+
+    DataList dataList;
+
+    std::string gallopFrame1;
+    std::string gallopFrame2;
+    char titleOrnament = 0;
+
+    // Players 1..playerCount, counted from 1.
+    Player& player(int number) { return players[number - 1]; }
+    const Player& player(int number) const { return players[number - 1]; }
+    bool isSoundOn() const { return soundOn == -1; }
+};
+
+// The two poses of the horse sprite, as shape strings.
+inline constexpr const char* gallopFrame1Shape = "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld";
+inline constexpr const char* gallopFrame2Shape = "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl";
+inline constexpr char titleOrnamentCode = 19;
+
+}  // namespace brivantelo

@@ -1,0 +1,106 @@
+#include "flow/main_flow.h"
+
+#include <cmath>
+
+#include "betting/betting.h"
+#include "flow/screens.h"
+#include "race/race.h"
+#include "settlement/settlement.h"
+
+namespace brivantelo {
+
+void startUp(GameState& state, Console& console, Canvas& canvas) {
+    state.gallopFrame1 = gallopFrame1Shape;
+    state.gallopFrame2 = gallopFrame2Shape;
+    state.soundOn = -1;
+    state.titleOrnament = titleOrnamentCode;
+
+    // F1 and F2 read as single characters everywhere; Ctrl+Break only ever beeps.
+    console.defineFunctionKey(1, "\x1a");
+    console.defineFunctionKey(2, "\xaf");
+    console.trapBreak();
+
+    canvas.randomize(startUpSeed(canvas.clockSeconds()));
+
+    for (int slot = 0; slot < horseCount; ++slot) {
+        state.horseX[slot] = startX;
+    }
+    for (Player& player : state.players) {
+        player.cash = startingCash;
+    }
+    console.setWidth(80);
+}
+
+double startUpSeed(float clockSeconds) {
+    const double secondsOfMinute = std::fmod(std::floor(static_cast<double>(clockSeconds)), 60.0);
+    return secondsOfMinute + static_cast<double>(clockSeconds);
+}
+
+GamePhase runPhase(GamePhase phase, GameState& state, Console& console, Canvas& canvas) {
+    switch (phase) {
+        case GamePhase::Title:
+            return showTitle(state, console, canvas);
+        case GamePhase::Menu:
+            return showMenu(state, console, canvas);
+        case GamePhase::Instructions:
+            return showInstructions(state, console, canvas);
+        case GamePhase::PlayerCount:
+            return askPlayerCount(state, console, canvas);
+        case GamePhase::PlayerNames:
+            return askPlayerNames(state, console, canvas);
+        case GamePhase::Betting:
+            return placeBets(state, console, canvas);
+        case GamePhase::Race:
+            return raceHorses(state, console, canvas);
+        case GamePhase::Result:
+            return settleRace(state, console, canvas);
+        case GamePhase::BankruptcyScan:
+            return scanBankruptcies(state, console, canvas);
+        case GamePhase::GameOver:
+            return showGameOver(state, console, canvas);
+        case GamePhase::EndOfGame:
+            return endOfGame(state, console, canvas);
+        case GamePhase::Quit:
+            break;
+    }
+    return GamePhase::Quit;
+}
+
+void runProgram(Machine& machine) {
+    Console console(machine);
+    Canvas canvas(machine);
+    GameState state;
+    try {
+        startUp(state, console, canvas);
+        GamePhase phase = GamePhase::Title;
+        while (phase != GamePhase::Quit) {
+            try {
+                phase = runPhase(phase, state, console, canvas);
+            } catch (const GameEnded&) {
+                phase = GamePhase::EndOfGame;
+            }
+        }
+    } catch (const ProgramClosed&) {
+        // The front end has gone (window closed, test over): nothing is left to show.
+    }
+}
+
+const char* phaseName(GamePhase phase) {
+    switch (phase) {
+        case GamePhase::Title: return "Title";
+        case GamePhase::Menu: return "Menu";
+        case GamePhase::Instructions: return "Instructions";
+        case GamePhase::PlayerCount: return "PlayerCount";
+        case GamePhase::PlayerNames: return "PlayerNames";
+        case GamePhase::Betting: return "Betting";
+        case GamePhase::Race: return "Race";
+        case GamePhase::Result: return "Result";
+        case GamePhase::BankruptcyScan: return "BankruptcyScan";
+        case GamePhase::GameOver: return "GameOver";
+        case GamePhase::EndOfGame: return "EndOfGame";
+        case GamePhase::Quit: return "Quit";
+    }
+    return "?";
+}
+
+}  // namespace brivantelo

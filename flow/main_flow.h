@@ -1,0 +1,27 @@
+// The spine of the game: the start-up sequence and the state machine over GamePhase.
+#pragma once
+
+#include <ctime>
+
+#include "console/canvas.h"
+#include "console/console.h"
+#include "console/machine.h"
+#include "flow/game_state.h"
+
+namespace brivantelo {
+
+// Start-up: sprites and sound switch, function keys F1 and F2, the Ctrl+Break trap, the
+// random seed, horses at the start, every cash at 500, the 80-column screen.
+void startUp(GameState& state, Console& console, Canvas& canvas);
+
+// The seed of the start-up: the seconds of the time of day written as hh:mm:ss, plus
+// the clock's seconds since midnight.
+double startUpSeed(float clockSeconds);
+
+// Runs one phase to its end and yields the next.
+GamePhase runPhase(GamePhase phase, GameState& state, Console& console, Canvas& canvas);
+
+// The whole program: start-up, then phases from Title until Quit (or the front end closes).
+void runProgram(Machine& machine);
+
+}  // namespace brivantelo

@@ -1,0 +1,254 @@
+#include "headless/game_driver.h"
+
+#include <sstream>
+
+#include "console/cp437.h"
+
+namespace brivantelo {
+namespace {
+
+// The codes a row shows: text cells, or on the page the intact text cells, with ' ' for an
+// empty cell and '.' for one holding other pixels.
+std::string rowCodes(const Display& display, int row) {
+    std::string codes;
+    if (display.mode == VideoMode::Text) {
+        for (int column = 1; column <= display.text.width; ++column) {
+            codes += static_cast<char>(display.text.at(row, column).character);
+        }
+        return codes;
+    }
+    const GraphicsPage& page = display.page;
+    for (int column = 1; column <= GraphicsPage::textColumns; ++column) {
+        if (const auto code = page.intactCharacter(row, column)) {
+            codes += static_cast<char>(*code);
+            continue;
+        }
+        bool inked = false;
+        for (int y = (row - 1) * 8; y < row * 8 && !inked; ++y) {
+            for (int x = (column - 1) * 8; x < column * 8 && !inked; ++x) {
+                inked = page.pixel(x, y) != 0;
+            }
+        }
+        codes += inked ? '.' : ' ';
+    }
+    return codes;
+}
+
+}  // namespace
+
+GameDriver::GameDriver(Program program, double timeOfDayAtStart) {
+    machine_.clock.setTimeOfDayAtStart(timeOfDayAtStart);
+    frontEnd_.setWaitHook([this](Machine& machine, double deadline) {
+        onWait(machine, deadline, machine.waitingForKey());
+    });
+    machine_.attach(&frontEnd_);
+    thread_ = std::thread([this, program = std::move(program)] { gameThreadMain(program); });
+}
+
+GameDriver::~GameDriver() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        gameTurn_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void GameDriver::gameThreadMain(Program program) {
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return gameTurn_; });
+        if (closing_) {
+            finished_ = true;
+            return;
+        }
+    }
+    std::string failure;
+    try {
+        program(machine_);
+    } catch (const ProgramClosed&) {
+    } catch (const BusyLoopDetected&) {
+        failure = "the program polled without ever waiting (a busy loop)";
+    } catch (const std::exception& error) {
+        failure = std::string("the program threw: ") + error.what();
+    } catch (...) {
+        failure = "the program threw an unknown exception";
+    }
+    {
+        std::lock_guard lock(mutex_);
+        failureText_ = failure;
+        finished_ = true;
+        gameTurn_ = false;
+    }
+    changed_.notify_all();
+}
+
+void GameDriver::onWait(Machine&, double, bool keyWait) {
+    std::unique_lock lock(mutex_);
+    waitingForKey_ = keyWait;
+    gameTurn_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return gameTurn_; });
+    waitingForKey_ = false;
+    if (closing_) {
+        throw ProgramClosed{};
+    }
+}
+
+void GameDriver::resumeGame() {
+    std::unique_lock lock(mutex_);
+    if (finished_) {
+        return;
+    }
+    gameTurn_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !gameTurn_; });
+}
+
+bool GameDriver::finished() const {
+    std::lock_guard lock(mutex_);
+    return finished_;
+}
+
+testing::AssertionResult GameDriver::runUntil(const Condition& condition, double limitSeconds) {
+    const double deadline = now() + limitSeconds;
+    bool started = false;
+    for (;;) {
+        if (started && condition(machine_)) {
+            return testing::AssertionSuccess();
+        }
+        if (finished()) {
+            return condition(machine_) ? testing::AssertionSuccess()
+                                       : failure("the program ended first");
+        }
+        if (now() >= deadline) {
+            return failure("model time ran out");
+        }
+        resumeGame();
+        started = true;
+    }
+}
+
+testing::AssertionResult GameDriver::runUntilText(std::string_view utf8, double limitSeconds) {
+    const std::string wanted(utf8);
+    auto result = runUntil([&](const Machine&) { return screenContains(wanted); }, limitSeconds);
+    if (!result) {
+        result << "\nwaiting for the text \"" << wanted << "\"";
+    }
+    return result;
+}
+
+testing::AssertionResult GameDriver::runUntilTextAt(int row, int column, std::string_view utf8,
+                                                    double limitSeconds) {
+    const std::string wanted = cp437::fromUtf8(utf8);
+    auto result = runUntil(
+        [&](const Machine& machine) {
+            const std::string codes = rowCodes(machine.display, row);
+            return column >= 1 && codes.compare(static_cast<std::size_t>(column - 1),
+                                                wanted.size(), wanted) == 0;
+        },
+        limitSeconds);
+    if (!result) {
+        result << "\nwaiting for \"" << utf8 << "\" at row " << row << ", column " << column;
+    }
+    return result;
+}
+
+testing::AssertionResult GameDriver::runUntilKeyWait(double limitSeconds) {
+    auto result = runUntil(
+        [this](const Machine& machine) { return waitingForKey_ && machine.keyboard.empty(); },
+        limitSeconds);
+    if (!result) {
+        result << "\nwaiting for the program to wait for a key";
+    }
+    return result;
+}
+
+testing::AssertionResult GameDriver::runUntilFinished(double limitSeconds) {
+    auto result = runUntil([this](const Machine&) { return false; }, limitSeconds);
+    if (finished() && failureText_.empty()) {
+        return testing::AssertionSuccess();
+    }
+    return result;
+}
+
+void GameDriver::runFor(double seconds) {
+    const double target = now() + seconds;
+    while (!finished() && now() < target) {
+        resumeGame();
+    }
+}
+
+void GameDriver::type(std::string_view utf8) {
+    Keyboard& keyboard = machine_.keyboard;
+    std::u32string characters;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        i += static_cast<std::size_t>(length);
+        switch (c) {
+            case U'\n':
+            case U'\r': keyboard.press(Key::Enter); break;
+            case U'\b': keyboard.press(Key::Backspace); break;
+            case U'\x1b': keyboard.press(Key::Esc); break;
+            case U'\t': keyboard.press(Key::Tab); break;
+            default:
+                if (c < 0x20) {
+                    keyboard.typeCode(static_cast<std::uint8_t>(c));
+                } else {
+                    keyboard.type(c);
+                }
+        }
+    }
+}
+
+void GameDriver::press(Key key) { machine_.keyboard.press(key); }
+
+void GameDriver::pressBreak() { machine_.keyboard.pressBreak(); }
+
+std::string GameDriver::row(int row) const { return cp437::toUtf8(rowCodes(machine_.display, row)); }
+
+std::string GameDriver::textAt(int row, int column, int length) const {
+    const std::string codes = rowCodes(machine_.display, row);
+    if (column < 1 || static_cast<std::size_t>(column - 1) >= codes.size()) {
+        return {};
+    }
+    return cp437::toUtf8(codes.substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length)));
+}
+
+bool GameDriver::screenContains(std::string_view utf8) const {
+    const std::string wanted = cp437::fromUtf8(utf8);
+    for (int r = 1; r <= TextScreen::rows; ++r) {
+        if (rowCodes(machine_.display, r).find(wanted) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string GameDriver::screenDump() const {
+    std::ostringstream out;
+    const Display& display = machine_.display;
+    out << (display.mode == VideoMode::Text ? "text screen" : "graphics page") << ", cursor row "
+        << display.cursor.row << " column " << display.cursor.column << ", t = " << now()
+        << " s\n";
+    for (int r = 1; r <= TextScreen::rows; ++r) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%2d|", r);
+        out << number << row(r) << "|\n";
+    }
+    return out.str();
+}
+
+testing::AssertionResult GameDriver::failure(std::string_view what) const {
+    auto result = testing::AssertionFailure();
+    result << what << (failureText_.empty() ? "" : ": ") << failureText_ << "\n" << screenDump();
+    return result;
+}
+
+}  // namespace brivantelo
