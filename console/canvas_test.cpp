@@ -1,1 +1,148 @@
+#include "console/canvas.h"
+
 #include <gtest/gtest.h>
+
+#include "console/console.h"
+#include "console/glyphs.h"
+
+namespace brivantelo {
+namespace {
+
+struct Page : testing::Test {
+    Machine machine;
+    Console console{machine};
+    Canvas canvas{machine};
+
+    void SetUp() override { canvas.enterGraphics(); }
+    int pixel(int x, int y) const { return machine.display.page.pixel(x, y); }
+    int inkedPixels() const {
+        int count = 0;
+        for (const auto p : machine.display.page.pixels) {
+            count += p != 0;
+        }
+        return count;
+    }
+};
+
+// The two horse poses as they must come out: X a drawn pixel, O the reference point, which
+// is drawn too; columns are x - 10 to x + 3.
+constexpr const char* pose1[] = {
+    "..........O...", "..........XXXX", ".XX..XXXX.XXXX", ".X.XXXX.XXX...",
+    "...X....X.....", "..XX....X.....", "..X.....XX....", "..X......X....",
+};
+constexpr const char* pose2[] = {
+    "..........O...", "XXX..XXXX.XXXX", "...XXXX.XXXXXX", "..X.....X.....",
+    "..X.....X.....", ".X.......X....", ".XX....XXX....",
+};
+
+TEST_F(Page, DrawsBothHorsePosesPixelForPixel) {
+    const struct {
+        const char* shape;
+        const char* const* picture;
+        int rows;
+    } poses[] = {
+        {"dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld", pose1, 8},
+        {"dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl", pose2, 7},
+    };
+    for (const auto& pose : poses) {
+        console.clearScreen();
+        const int x = 50;
+        const int y = 40;
+        canvas.setPixel(x, y, 1);
+        canvas.drawShape(std::string("c2") + pose.shape);
+        int expectedPixels = 0;
+        for (int dy = 0; dy < 9; ++dy) {
+            for (int dx = -10; dx <= 3; ++dx) {
+                const char mark = dy < pose.rows ? pose.picture[dy][dx + 10] : '.';
+                expectedPixels += mark != '.';
+                EXPECT_EQ(pixel(x + dx, y + dy), mark == '.' ? 0 : 2)
+                    << pose.shape << " at dx " << dx << ", dy " << dy;
+            }
+        }
+        EXPECT_EQ(expectedPixels, 33);
+        EXPECT_EQ(inkedPixels(), 33) << pose.shape;
+    }
+}
+
+TEST_F(Page, ShapeCommandsTakeEitherCaseMissingCountsAndBlindMoves) {
+    canvas.setPixel(10, 10, 3);
+    canvas.drawShape("C1R2bD2l");  // a blind move, then one pixel left from (12, 12)
+    EXPECT_EQ(pixel(10, 10), 1);
+    EXPECT_EQ(pixel(12, 10), 1);
+    EXPECT_EQ(pixel(12, 11), 0);
+    EXPECT_EQ(pixel(12, 12), 1);
+    EXPECT_EQ(pixel(11, 12), 1);
+    EXPECT_EQ(inkedPixels(), 5);
+    canvas.drawShape("u");  // a new string starts in colour 3
+    EXPECT_EQ(pixel(11, 11), 3);
+}
+
+TEST_F(Page, LinesIncludeBothEndsAndDropPixelsOffThePage) {
+    canvas.drawLine(1, 24, 320, 24, 1);
+    EXPECT_EQ(pixel(0, 24), 0);
+    EXPECT_EQ(pixel(1, 24), 1);
+    EXPECT_EQ(pixel(319, 24), 1);
+    EXPECT_EQ(inkedPixels(), 319);
+    canvas.drawLine(318, 1, 318, 176);
+    EXPECT_EQ(pixel(318, 1), 3);
+    EXPECT_EQ(pixel(318, 176), 3);
+    EXPECT_EQ(pixel(318, 177), 0);
+    canvas.drawLine(-50, -50, 250, 250, 2);
+    canvas.setPixel(-1, 250, 2);
+    EXPECT_EQ(pixel(0, 0), 2);
+    EXPECT_EQ(pixel(199, 199), 2);
+}
+
+TEST_F(Page, RoundsRealCoordinatesHalvesToEven) {
+    canvas.setPixel(2.5f, 0.5f, 1);
+    canvas.setPixel(3.5f, 1.5f, 2);
+    canvas.setPixel(27.49f, 9.51f, 3);
+    EXPECT_EQ(pixel(2, 0), 1);
+    EXPECT_EQ(pixel(4, 2), 2);
+    EXPECT_EQ(pixel(27, 10), 3);
+    EXPECT_EQ(inkedPixels(), 3);
+}
+
+TEST_F(Page, TextPaintsWholeCellsInColourThreeAndStaysIntactUntilPaintedOver) {
+    canvas.setGraphicsColors(10, 0);
+    canvas.drawLine(0, 3, 30, 3, 1);
+    console.locate(1, 2);
+    console.print({"A"});
+    const auto& glyph = glyphs::font8x8()['A'];
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(pixel(8 + x, y), (glyph[y] & (0x80 >> x)) ? 3 : 0) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(pixel(7, 3), 1);
+    EXPECT_EQ(pixel(16, 3), 1);
+    const GraphicsPage& page = machine.display.page;
+    EXPECT_EQ(page.intactCharacter(1, 2), 'A');
+    EXPECT_EQ(page.intactCharacter(1, 1), std::nullopt);
+    canvas.setPixel(8, 0, 0);  // already colour 0: the picture is unchanged
+    EXPECT_EQ(page.intactCharacter(1, 2), 'A');
+    canvas.setPixel(9, 0, 2);
+    EXPECT_EQ(page.intactCharacter(1, 2), std::nullopt);
+    EXPECT_EQ(page.rgbOf(0), textColorRgb(10));
+    EXPECT_EQ(page.rgbOf(2), 0xAA0000u);
+
+    console.clearScreen();
+    EXPECT_EQ(inkedPixels(), 0);
+    EXPECT_EQ(machine.display.cursor.row, 1);
+}
+
+TEST_F(Page, TextOnThePageUsesFortyColumnsAndEnterTextGivesAClearedScreen) {
+    console.locate(23, 34);
+    console.println({900});
+    EXPECT_EQ(machine.display.page.intactCharacter(23, 35), '9');
+    EXPECT_EQ(machine.display.page.intactCharacter(23, 38), ' ');
+    EXPECT_EQ(machine.display.cursor.row, 24);
+
+    canvas.enterText();
+    EXPECT_EQ(machine.display.mode, VideoMode::Text);
+    EXPECT_EQ(machine.display.text.width, 40);
+    EXPECT_EQ(machine.display.text.at(13, 20), TextCell{});
+}
+
+}  // namespace
+}  // namespace brivantelo

@@ -1,1 +1,44 @@
 #include <gtest/gtest.h>
+
+#include "console/console.h"
+
+namespace brivantelo {
+namespace {
+
+TEST(NumberText, PrintsLikeBasicInSinglePrecision) {
+    const struct {
+        float value;
+        const char* text;
+    } cases[] = {
+        {0, " 0"},
+        {-0.0f, " 0"},
+        {1, " 1"},
+        {500, " 500"},
+        {-3, "-3"},
+        {9999999, " 9999999"},
+        {10000000, " 1E+07"},
+        {-10000000, "-1E+07"},
+        {23328000, " 2.3328E+07"},
+        {16777217.0f, " 1.677722E+07"},  // held as 16777216 in single precision
+        {123456789.0f, " 1.234568E+08"},
+        {0.5f, " .5"},
+        {-2.25f, "-2.25"},
+        {27.5f, " 27.5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(numberText(c.value), c.text) << c.value;
+    }
+}
+
+TEST(NumberText, RoundsHalvesToEven) {
+    const struct {
+        double value;
+        int rounded;
+    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {7, 7}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
+    }
+}
+
+}  // namespace
+}  // namespace brivantelo
