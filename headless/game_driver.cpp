@@ -84,9 +84,15 @@ void GameDriver::gameThreadMain(Program program) {
     changed_.notify_all();
 }
 
-void GameDriver::onWait(Machine&, double, bool keyWait) {
+void GameDriver::onWait(Machine& machine, double, bool keyWait) {
     std::unique_lock lock(mutex_);
     waitingForKey_ = keyWait;
+    // The test's condition is looked at here, on the program's thread, while the test
+    // sleeps: the program runs on without a thread switch until it holds.
+    if (!closing_ && machine.clock.elapsedSeconds() < runDeadline_ && activeCondition_ != nullptr &&
+        !(*activeCondition_)(machine)) {
+        return;
+    }
     gameTurn_ = false;
     changed_.notify_all();
     changed_.wait(lock, [this] { return gameTurn_; });
@@ -112,22 +118,14 @@ bool GameDriver::finished() const {
 }
 
 testing::AssertionResult GameDriver::runUntil(const Condition& condition, double limitSeconds) {
-    const double deadline = now() + limitSeconds;
-    bool started = false;
-    for (;;) {
-        if (started && condition(machine_)) {
-            return testing::AssertionSuccess();
-        }
-        if (finished()) {
-            return condition(machine_) ? testing::AssertionSuccess()
-                                       : failure("the program ended first");
-        }
-        if (now() >= deadline) {
-            return failure("model time ran out");
-        }
-        resumeGame();
-        started = true;
+    runDeadline_ = now() + limitSeconds;
+    activeCondition_ = &condition;
+    resumeGame();
+    activeCondition_ = nullptr;
+    if (condition(machine_)) {
+        return testing::AssertionSuccess();
     }
+    return failure(finished() ? "the program ended first" : "model time ran out");
 }
 
 testing::AssertionResult GameDriver::runUntilText(std::string_view utf8, double limitSeconds) {
@@ -174,10 +172,11 @@ testing::AssertionResult GameDriver::runUntilFinished(double limitSeconds) {
 }
 
 void GameDriver::runFor(double seconds) {
-    const double target = now() + seconds;
-    while (!finished() && now() < target) {
-        resumeGame();
-    }
+    const Condition never = [](const Machine&) { return false; };
+    runDeadline_ = now() + seconds;
+    activeCondition_ = &never;
+    resumeGame();
+    activeCondition_ = nullptr;
 }
 
 void GameDriver::type(std::string_view utf8) {

@@ -79,6 +79,9 @@ private:
     bool closing_ = false;
     bool waitingForKey_ = false;
     std::string failureText_;
+    // What the program runs until, while a run call of the test is under way.
+    const Condition* activeCondition_ = nullptr;
+    double runDeadline_ = 0;
 };
 
 }  // namespace brivantelo
