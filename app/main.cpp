@@ -1,18 +1,26 @@
 // brivantelo: betting on simulated horse races for one to four players at one keyboard.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string_view>
 
-#include "console/cp437.h"
-#include "flow/main_flow.h"
-#include "headless/headless_front_end.h"
+#if BRIVANTELO_HAVE_TERMINAL
+#include "terminal/terminal_game.h"
+#endif
+#if BRIVANTELO_HAVE_WINDOW
+#include "window/window_game.h"
+#endif
 
 namespace {
 
 void printUsage() {
     std::puts(
-        "usage: brivantelo [option]\n"
-        "  --help       this text\n"
-        "  --version    the version and the credits\n");
+        "usage: brivantelo [options]\n"
+        "  --terminal          play in this terminal (the default without a display)\n"
+        "  --window            play in a window (the default with a display)\n"
+        "  --colors=MODE       terminal colours: truecolor, 256 or 16 (default: detected)\n"
+        "  --help              this text\n"
+        "  --version           the version and the credits");
 }
 
 void printVersion() {
@@ -23,37 +31,49 @@ void printVersion() {
         BRIVANTELO_VERSION);
 }
 
-// Without a terminal front end the game runs headless and shows its first screen as text.
-int runHeadless() {
-    brivantelo::Machine machine;
-    brivantelo::HeadlessFrontEnd frontEnd;
-    frontEnd.setWaitHook([](brivantelo::Machine& m, double) {
-        if (!m.waitingForKey()) {
-            return;
+enum class Place { Detect, Terminal, Window };
+
+struct Options {
+    Place place = Place::Detect;
+#if BRIVANTELO_HAVE_TERMINAL
+    brivantelo::TerminalOptions terminal;
+#endif
+};
+
+int fail(const char* message, std::string_view detail = {}) {
+    std::fprintf(stderr, "brivantelo: %s%.*s (try --help)\n", message,
+                 static_cast<int>(detail.size()), detail.data());
+    return 2;
+}
+
+int play(const Options& options) {
+#if BRIVANTELO_HAVE_WINDOW
+    if (options.place == Place::Window ||
+        (options.place == Place::Detect && brivantelo::windowAvailable())) {
+        if (!brivantelo::windowAvailable()) {
+            return fail("no window can be opened here");
         }
-        for (int row = 1; row <= brivantelo::TextScreen::rows; ++row) {
-            std::string codes;
-            for (int column = 1; column <= m.display.text.width; ++column) {
-                codes += static_cast<char>(m.display.text.at(row, column).character);
-            }
-            std::puts(brivantelo::cp437::toUtf8(codes).c_str());
-        }
-        throw brivantelo::ProgramClosed{};
-    });
-    machine.attach(&frontEnd);
-    brivantelo::runProgram(machine);
-    return 0;
+        return brivantelo::runWindowGame();
+    }
+#else
+    if (options.place == Place::Window) {
+        return fail("this build has no window front end");
+    }
+#endif
+#if BRIVANTELO_HAVE_TERMINAL
+    return brivantelo::runTerminalGame(options.terminal);
+#else
+    (void)options;
+    return fail("this build has no terminal front end");
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2) {
-        std::fprintf(stderr, "brivantelo: too many options (try --help)\n");
-        return 2;
-    }
-    if (argc == 2) {
-        const std::string_view option = argv[1];
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view option = argv[i];
         if (option == "--help" || option == "-h") {
             printUsage();
             return 0;
@@ -62,8 +82,27 @@ int main(int argc, char** argv) {
             printVersion();
             return 0;
         }
-        std::fprintf(stderr, "brivantelo: unknown option %s (try --help)\n", argv[1]);
-        return 2;
+        if (option == "--terminal") {
+            options.place = Place::Terminal;
+        } else if (option == "--window") {
+            options.place = Place::Window;
+        } else if (option.starts_with("--colors=")) {
+#if BRIVANTELO_HAVE_TERMINAL
+            using Colors = brivantelo::TerminalOptions::Colors;
+            const std::string_view mode = option.substr(9);
+            if (mode == "truecolor" || mode == "24bit") {
+                options.terminal.colors = Colors::TrueColor;
+            } else if (mode == "256") {
+                options.terminal.colors = Colors::Palette256;
+            } else if (mode == "16") {
+                options.terminal.colors = Colors::Palette16;
+            } else {
+                return fail("unknown colour mode: ", mode);
+            }
+#endif
+        } else {
+            return fail("unknown option: ", option);
+        }
     }
-    return runHeadless();
+    return play(options);
 }

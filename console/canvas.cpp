@@ -123,14 +123,34 @@ void Canvas::drawShape(std::string_view commands) {
         int dx = 0;
         int dy = 0;
         switch (command) {
-            case 'u': dy = -1; break;
-            case 'd': dy = 1; break;
-            case 'l': dx = -1; break;
-            case 'r': dx = 1; break;
-            case 'e': dx = 1; dy = -1; break;
-            case 'f': dx = 1; dy = 1; break;
-            case 'g': dx = -1; dy = 1; break;
-            case 'h': dx = -1; dy = -1; break;
+            case 'u':
+                dy = -1;
+                break;
+            case 'd':
+                dy = 1;
+                break;
+            case 'l':
+                dx = -1;
+                break;
+            case 'r':
+                dx = 1;
+                break;
+            case 'e':
+                dx = 1;
+                dy = -1;
+                break;
+            case 'f':
+                dx = 1;
+                dy = 1;
+                break;
+            case 'g':
+                dx = -1;
+                dy = 1;
+                break;
+            case 'h':
+                dx = -1;
+                dy = -1;
+                break;
             case 'b':
                 blind = true;
                 continue;

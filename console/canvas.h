@@ -9,7 +9,7 @@
 namespace brivantelo {
 
 class Canvas {
-public:
+  public:
     explicit Canvas(Machine& machine) : machine_(machine) {}
 
     // The 320 × 200 page, cleared to colour 0; text then goes into 40 × 25 cells of 8 × 8.
@@ -45,7 +45,7 @@ public:
 
     const Display& display() const { return machine_.display; }
 
-private:
+  private:
     void plot(int x, int y, int color);
     void line(int x1, int y1, int x2, int y2, int color);
 

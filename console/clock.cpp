@@ -5,13 +5,17 @@
 
 namespace brivantelo {
 
-void Clock::advanceTo(double elapsedSeconds) { elapsedSeconds_ = std::max(elapsedSeconds_, elapsedSeconds); }
+void Clock::advanceTo(double elapsedSeconds) {
+    elapsedSeconds_ = std::max(elapsedSeconds_, elapsedSeconds);
+}
 
 void Clock::setTimeOfDayAtStart(double secondsSinceMidnight) {
     timeOfDayAtStart_ = std::fmod(std::max(0.0, secondsSinceMidnight), secondsPerDay);
 }
 
-double Clock::timeOfDaySeconds() const { return std::fmod(timeOfDayAtStart_ + elapsedSeconds_, secondsPerDay); }
+double Clock::timeOfDaySeconds() const {
+    return std::fmod(timeOfDayAtStart_ + elapsedSeconds_, secondsPerDay);
+}
 
 float Clock::clockSeconds() const {
     const double ticks = std::floor(timeOfDaySeconds() * ticksPerSecond);

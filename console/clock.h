@@ -7,7 +7,7 @@ constexpr double ticksPerSecond = 18.2;
 constexpr double secondsPerDay = 86400;
 
 class Clock {
-public:
+  public:
     // Seconds since the machine started; never goes back.
     double elapsedSeconds() const { return elapsedSeconds_; }
     void advanceTo(double elapsedSeconds);
@@ -18,7 +18,7 @@ public:
     // The time of day in whole clock ticks, as the PC reads it; 0 again at midnight.
     float clockSeconds() const;
 
-private:
+  private:
     double elapsedSeconds_ = 0;
     double timeOfDayAtStart_ = 0;
 };

@@ -15,7 +15,9 @@ constexpr char enterKey = '\r';
 constexpr char backspaceKey = '\b';
 constexpr char escKey = '\x1b';
 
-bool isBlank(char c) { return c == ' '; }
+bool isBlank(char c) {
+    return c == ' ';
+}
 
 }  // namespace
 
@@ -131,7 +133,9 @@ void Console::putCharacter(std::uint8_t code) {
     ++display.cursor.column;
 }
 
-void Console::lineEnd() { newRow(); }
+void Console::lineEnd() {
+    newRow();
+}
 
 void Console::newRow() {
     Cursor& cursor = machine_.display.cursor;
@@ -219,7 +223,9 @@ void Console::defineFunctionKey(int number, std::string text) {
     machine_.keyboard.defineFunctionKey(number, std::move(text));
 }
 
-void Console::trapBreak() { machine_.trapBreak(); }
+void Console::trapBreak() {
+    machine_.trapBreak();
+}
 
 std::string Console::inputLine(std::string_view prompt) {
     for (;;) {
@@ -314,7 +320,8 @@ std::optional<std::string> Console::parseAnswer(const std::string& line) const {
         return std::nullopt;
     }
     const auto last = rest.find_last_not_of(' ');
-    return std::string(last == std::string_view::npos ? std::string_view{} : rest.substr(0, last + 1));
+    return std::string(last == std::string_view::npos ? std::string_view{}
+                                                      : rest.substr(0, last + 1));
 }
 
 }  // namespace brivantelo

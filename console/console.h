@@ -21,7 +21,7 @@ struct Tab {
 
 // One item of a `print`: a text (code page 437 codes), a number, `spc` or `tab`.
 class PrintItem {
-public:
+  public:
     enum class Kind { Text, Number, Spc, Tab };
 
     PrintItem(std::string_view text) : kind_(Kind::Text), text_(text) {}
@@ -37,7 +37,7 @@ public:
     float number() const { return number_; }
     int count() const { return count_; }
 
-private:
+  private:
     Kind kind_;
     std::string_view text_;
     float number_ = 0;
@@ -53,7 +53,7 @@ std::string numberText(float value);
 int roundHalfEven(double value);
 
 class Console {
-public:
+  public:
     explicit Console(Machine& machine) : machine_(machine) {}
 
     // 40 or 80 columns; a change of mode clears all 25 rows to black.
@@ -98,7 +98,7 @@ public:
 
     const Display& display() const { return machine_.display; }
 
-private:
+  private:
     friend class Canvas;
 
     void printText(std::string_view text);

@@ -207,6 +207,42 @@ TEST_F(LineInput, StopsAt255CharactersAndScrollsCleanlyAtTheLastRow) {
     EXPECT_EQ(driver.machine().display.cursor.row, 24);
 }
 
+TEST(BadInput, AnyCharactersAndKeysLeaveTheScreenAndTheLineEditorSound) {
+    std::vector<std::string> answers;
+    GameDriver driver([&](Machine& machine) {
+        Console console(machine);
+        console.locate(20, 70);
+        for (;;) {
+            answers.push_back(console.inputLine("?"));
+        }
+    });
+    std::uint32_t state = 12345;
+    const auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < 200; ++i) {
+            const std::uint32_t pick = next() % 8;
+            if (pick == 0) {
+                driver.press(static_cast<Key>(next() % (static_cast<int>(Key::Delete) + 1)));
+            } else if (pick == 1) {
+                driver.machine().keyboard.typeCode(static_cast<std::uint8_t>(next()));
+            } else {
+                driver.machine().keyboard.type(
+                    static_cast<char32_t>(next() % 0x110000 + (pick == 2 ? 0x110000 : 0)));
+            }
+        }
+        ASSERT_TRUE(driver.runUntilKeyWait());
+        const Cursor cursor = driver.machine().display.cursor;
+        ASSERT_GE(cursor.row, 1);
+        ASSERT_LE(cursor.row, 25);
+        ASSERT_GE(cursor.column, 1);
+        ASSERT_LE(cursor.column, 81);
+    }
+    for (const std::string& answer : answers) {
+        EXPECT_LE(answer.size(), 255u);
+    }
+    EXPECT_FALSE(answers.empty());
+}
+
 TEST(Keys, ReadKeyNeverWaitsAndGivesBasicKeyTexts) {
     Machine machine;
     Console console(machine);

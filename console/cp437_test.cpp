@@ -10,10 +10,23 @@ TEST(Cp437, MapsTypedCharactersToTheirCodes) {
         char32_t character;
         std::optional<std::uint8_t> code;
     } cases[] = {
-        {U'A', 65}, {U' ', 32}, {U'è', 138}, {U'é', 130}, {U'á', 160}, {U'░', 176},
-        {U'█', 219}, {U'╔', 201}, {U'☺', 1}, {U'‼', 19}, {U'⌂', 127}, {U'\u00A0', 255},
-        {U'€', std::nullopt}, {U'\x07', std::nullopt}, {U'\x7F', std::nullopt},
-        {U'\0', std::nullopt}, {U'😀', std::nullopt},
+        {U'A', 65},
+        {U' ', 32},
+        {U'è', 138},
+        {U'é', 130},
+        {U'á', 160},
+        {U'░', 176},
+        {U'█', 219},
+        {U'╔', 201},
+        {U'☺', 1},
+        {U'‼', 19},
+        {U'⌂', 127},
+        {U'\u00A0', 255},
+        {U'€', std::nullopt},
+        {U'\x07', std::nullopt},
+        {U'\x7F', std::nullopt},
+        {U'\0', std::nullopt},
+        {U'😀', std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fromUnicode(c.character), c.code) << "U+" << std::hex << unsigned(c.character);

@@ -5,7 +5,9 @@
 namespace brivantelo {
 namespace {
 
-std::string extended(std::uint8_t scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+std::string extended(std::uint8_t scanCode) {
+    return std::string{'\0', static_cast<char>(scanCode)};
+}
 
 }  // namespace
 
@@ -17,21 +19,50 @@ void Keyboard::press(Key key) {
         return;
     }
     switch (key) {
-        case Key::Esc: push("\x1b"); break;
-        case Key::Enter: push("\r"); break;
-        case Key::Backspace: push("\b"); break;
-        case Key::Tab: push("\t"); break;
-        case Key::Up: push(extended(72)); break;
-        case Key::Down: push(extended(80)); break;
-        case Key::Left: push(extended(75)); break;
-        case Key::Right: push(extended(77)); break;
-        case Key::Home: push(extended(71)); break;
-        case Key::End: push(extended(79)); break;
-        case Key::PageUp: push(extended(73)); break;
-        case Key::PageDown: push(extended(81)); break;
-        case Key::Insert: push(extended(82)); break;
-        case Key::Delete: push(extended(83)); break;
-        default: break;
+        case Key::Esc:
+            push("\x1b");
+            break;
+        case Key::Enter:
+            push("\r");
+            break;
+        case Key::Backspace:
+            push("\b");
+            break;
+        case Key::Tab:
+            push("\t");
+            break;
+        case Key::Up:
+            push(extended(72));
+            break;
+        case Key::Down:
+            push(extended(80));
+            break;
+        case Key::Left:
+            push(extended(75));
+            break;
+        case Key::Right:
+            push(extended(77));
+            break;
+        case Key::Home:
+            push(extended(71));
+            break;
+        case Key::End:
+            push(extended(79));
+            break;
+        case Key::PageUp:
+            push(extended(73));
+            break;
+        case Key::PageDown:
+            push(extended(81));
+            break;
+        case Key::Insert:
+            push(extended(82));
+            break;
+        case Key::Delete:
+            push(extended(83));
+            break;
+        default:
+            break;
     }
 }
 

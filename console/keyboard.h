@@ -11,13 +11,34 @@ namespace brivantelo {
 
 // Keys that arrive as keys rather than typed characters.
 enum class Key {
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10,
-    Esc, Enter, Backspace, Tab,
-    Up, Down, Left, Right, Home, End, PageUp, PageDown, Insert, Delete,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    Esc,
+    Enter,
+    Backspace,
+    Tab,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Insert,
+    Delete,
 };
 
 class Keyboard {
-public:
+  public:
     // The PC buffer holds 15 keys; ours is larger so that pasted lines survive, and bounded
     // so that nothing a front end delivers can grow it without end.
     static constexpr std::size_t capacity = 256;
@@ -42,7 +63,7 @@ public:
     int takeBreaks();
     int takeRefusals();
 
-private:
+  private:
     void push(std::string key);
 
     std::deque<std::string> buffer_;

@@ -11,7 +11,9 @@ void Machine::pump() {
     serveEvents();
 }
 
-void Machine::wait(double seconds) { waitUntil(clock.elapsedSeconds() + std::max(0.0, seconds)); }
+void Machine::wait(double seconds) {
+    waitUntil(clock.elapsedSeconds() + std::max(0.0, seconds));
+}
 
 void Machine::waitUntil(double deadlineSeconds) {
     serveEvents();
@@ -45,7 +47,9 @@ void Machine::idle(double maxSeconds) {
     serveEvents();
 }
 
-void Machine::beep() { sound.addBeep(clock.elapsedSeconds()); }
+void Machine::beep() {
+    sound.addBeep(clock.elapsedSeconds());
+}
 
 void Machine::serveEvents() {
     const int breaks = keyboard.takeBreaks();

@@ -15,7 +15,7 @@ class Machine;
 // A front end shows the model and feeds keys, Ctrl+Break and time into it; it holds no game
 // logic. The game calls it at every service point: each key poll and each wait.
 class FrontEnd {
-public:
+  public:
     virtual ~FrontEnd() = default;
     // Shows the model and hands pending input to it; returns at once.
     virtual void pump(Machine& machine) = 0;
@@ -29,7 +29,7 @@ public:
 struct ProgramClosed {};
 
 class Machine {
-public:
+  public:
     Display display;
     Keyboard keyboard;
     SoundTimeline sound;
@@ -55,7 +55,7 @@ public:
     // True while the program sleeps in `idle`: it polls for a key and none is pending.
     bool waitingForKey() const { return waitingForKey_; }
 
-private:
+  private:
     void serveEvents();
 
     FrontEnd* frontEnd_ = nullptr;

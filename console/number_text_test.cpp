@@ -34,7 +34,8 @@ TEST(NumberText, RoundsHalvesToEven) {
     const struct {
         double value;
         int rounded;
-    } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {7, 7}};
+    } cases[] = {{0.5, 0},  {1.5, 2},   {2.5, 2},    {3.5, 4},
+                 {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {7, 7}};
     for (const auto& c : cases) {
         EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
     }

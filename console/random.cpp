@@ -36,6 +36,8 @@ void RandomGenerator::script(std::initializer_list<float> values) {
     }
 }
 
-void RandomGenerator::scriptOne(float value) { scripted_.push_back(value); }
+void RandomGenerator::scriptOne(float value) {
+    scripted_.push_back(value);
+}
 
 }  // namespace brivantelo

@@ -10,13 +10,13 @@ namespace brivantelo {
 // The generator behind `random`: a 24-bit linear congruential one, so that every value is
 // a multiple of 2^-24 and exact in single precision. Tests can queue values to come first.
 class RandomGenerator {
-public:
+  public:
     float next();
     void reseed(double seed);
     void script(std::initializer_list<float> values);
     void scriptOne(float value);
 
-private:
+  private:
     unsigned state_ = 0x50000;
     std::vector<float> scripted_;
     std::size_t scriptedNext_ = 0;

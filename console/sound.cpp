@@ -4,7 +4,9 @@
 
 namespace brivantelo {
 
-double SoundTimeline::startOfNext(double nowSeconds) const { return std::max(nowSeconds, endSeconds_); }
+double SoundTimeline::startOfNext(double nowSeconds) const {
+    return std::max(nowSeconds, endSeconds_);
+}
 
 const ToneEvent& SoundTimeline::addTone(double nowSeconds, double frequencyHz,
                                         double durationSeconds) {

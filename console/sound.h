@@ -17,7 +17,7 @@ constexpr double beepFrequencyHz = 800;
 constexpr double beepSeconds = 0.25;
 
 class SoundTimeline {
-public:
+  public:
     // Schedules a tone right after the sounds before it, or at `nowSeconds` if they have ended.
     const ToneEvent& addTone(double nowSeconds, double frequencyHz, double durationSeconds);
     // Leaves a silence in the timeline, as a tune's pauses and note gaps do.
@@ -29,7 +29,7 @@ public:
     const std::vector<ToneEvent>& tones() const { return tones_; }
     const std::vector<double>& beeps() const { return beeps_; }
 
-private:
+  private:
     double startOfNext(double nowSeconds) const;
 
     std::vector<ToneEvent> tones_;

@@ -38,8 +38,15 @@ void expectTune(const char* music, const std::vector<Note>& notes,
 TEST(Tunes, TheGameOverTune) {
     const double eighth = 0.25;
     expectTune("l8ggeagp16l4el8fdl2c",
-               {{1568, eighth}, {1568, eighth}, {1319, eighth}, {1760, eighth}, {1568, eighth},
-                {1319, 0.5}, {1397, eighth}, {1175, eighth}, {1047, 1.0}},
+               {{1568, eighth},
+                {1568, eighth},
+                {1319, eighth},
+                {1760, eighth},
+                {1568, eighth},
+                {1319, 0.5},
+                {1397, eighth},
+                {1175, eighth},
+                {1047, 1.0}},
                {{5, 0.125}}, 3.375);
 }
 

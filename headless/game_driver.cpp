@@ -143,8 +143,8 @@ testing::AssertionResult GameDriver::runUntilTextAt(int row, int column, std::st
     auto result = runUntil(
         [&](const Machine& machine) {
             const std::string codes = rowCodes(machine.display, row);
-            return column >= 1 && codes.compare(static_cast<std::size_t>(column - 1),
-                                                wanted.size(), wanted) == 0;
+            return column >= 1 &&
+                   codes.compare(static_cast<std::size_t>(column - 1), wanted.size(), wanted) == 0;
         },
         limitSeconds);
     if (!result) {
@@ -192,10 +192,18 @@ void GameDriver::type(std::string_view utf8) {
         i += static_cast<std::size_t>(length);
         switch (c) {
             case U'\n':
-            case U'\r': keyboard.press(Key::Enter); break;
-            case U'\b': keyboard.press(Key::Backspace); break;
-            case U'\x1b': keyboard.press(Key::Esc); break;
-            case U'\t': keyboard.press(Key::Tab); break;
+            case U'\r':
+                keyboard.press(Key::Enter);
+                break;
+            case U'\b':
+                keyboard.press(Key::Backspace);
+                break;
+            case U'\x1b':
+                keyboard.press(Key::Esc);
+                break;
+            case U'\t':
+                keyboard.press(Key::Tab);
+                break;
             default:
                 if (c < 0x20) {
                     keyboard.typeCode(static_cast<std::uint8_t>(c));
@@ -206,18 +214,25 @@ void GameDriver::type(std::string_view utf8) {
     }
 }
 
-void GameDriver::press(Key key) { machine_.keyboard.press(key); }
+void GameDriver::press(Key key) {
+    machine_.keyboard.press(key);
+}
 
-void GameDriver::pressBreak() { machine_.keyboard.pressBreak(); }
+void GameDriver::pressBreak() {
+    machine_.keyboard.pressBreak();
+}
 
-std::string GameDriver::row(int row) const { return cp437::toUtf8(rowCodes(machine_.display, row)); }
+std::string GameDriver::row(int row) const {
+    return cp437::toUtf8(rowCodes(machine_.display, row));
+}
 
 std::string GameDriver::textAt(int row, int column, int length) const {
     const std::string codes = rowCodes(machine_.display, row);
     if (column < 1 || static_cast<std::size_t>(column - 1) >= codes.size()) {
         return {};
     }
-    return cp437::toUtf8(codes.substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length)));
+    return cp437::toUtf8(
+        codes.substr(static_cast<std::size_t>(column - 1), static_cast<std::size_t>(length)));
 }
 
 bool GameDriver::screenContains(std::string_view utf8) const {
@@ -234,8 +249,7 @@ std::string GameDriver::screenDump() const {
     std::ostringstream out;
     const Display& display = machine_.display;
     out << (display.mode == VideoMode::Text ? "text screen" : "graphics page") << ", cursor row "
-        << display.cursor.row << " column " << display.cursor.column << ", t = " << now()
-        << " s\n";
+        << display.cursor.row << " column " << display.cursor.column << ", t = " << now() << " s\n";
     for (int r = 1; r <= TextScreen::rows; ++r) {
         char number[8];
         std::snprintf(number, sizeof number, "%2d|", r);

@@ -18,7 +18,7 @@
 namespace brivantelo {
 
 class GameDriver {
-public:
+  public:
     using Program = std::function<void(Machine&)>;
     using Condition = std::function<bool(const Machine&)>;
 
@@ -63,7 +63,7 @@ public:
     std::string screenDump() const;
     bool screenContains(std::string_view utf8) const;
 
-private:
+  private:
     void gameThreadMain(Program program);
     void onWait(Machine& machine, double deadlineSeconds, bool keyWait);
     void resumeGame();

@@ -10,7 +10,7 @@
 namespace brivantelo {
 
 class HeadlessFrontEnd : public FrontEnd {
-public:
+  public:
     // Called at every wait before the clock moves on; a test driver hands control to the
     // test there. Keys pushed meanwhile end the wait at once, as real input would.
     using WaitHook = std::function<void(Machine&, double deadlineSeconds)>;
@@ -24,7 +24,7 @@ public:
     // front end, so past `busyLoopLimit` the program is stopped as faulty.
     static constexpr std::int64_t busyLoopLimit = 5'000'000;
 
-private:
+  private:
     WaitHook waitHook_;
     std::int64_t pumpsWithoutWait_ = 0;
 };
