@@ -5,8 +5,16 @@ namespace brivantelo {
 // Every horse name is 14 characters with its trailing blanks, so the stake question and
 // the winner line keep their columns whatever the horse.
 const std::array<std::string, DataList::itemCount> DataList::items_{
-    "Furia d' oro  ", "Turbine       ", "Catorcione    ", "Speedy Gonzale", "Turbo Diesel  ",
-    "A",              "R",              "R",              "I",              "V",
+    "Furia d' oro  ",
+    "Turbine       ",
+    "Catorcione    ",
+    "Speedy Gonzale",
+    "Turbo Diesel  ",
+    "A",
+    "R",
+    "R",
+    "I",
+    "V",
     "O",
 };
 

@@ -7,14 +7,14 @@
 namespace brivantelo {
 
 class DataList {
-public:
+  public:
     static constexpr int itemCount = 11;
 
     void rewind() { position_ = 0; }
     // The item at the read position, moving the position on; past the end it reads "".
     const std::string& readNext();
 
-private:
+  private:
     static const std::array<std::string, itemCount> items_;
     int position_ = 0;
 };

@@ -87,18 +87,30 @@ void runProgram(Machine& machine) {
 
 const char* phaseName(GamePhase phase) {
     switch (phase) {
-        case GamePhase::Title: return "Title";
-        case GamePhase::Menu: return "Menu";
-        case GamePhase::Instructions: return "Instructions";
-        case GamePhase::PlayerCount: return "PlayerCount";
-        case GamePhase::PlayerNames: return "PlayerNames";
-        case GamePhase::Betting: return "Betting";
-        case GamePhase::Race: return "Race";
-        case GamePhase::Result: return "Result";
-        case GamePhase::BankruptcyScan: return "BankruptcyScan";
-        case GamePhase::GameOver: return "GameOver";
-        case GamePhase::EndOfGame: return "EndOfGame";
-        case GamePhase::Quit: return "Quit";
+        case GamePhase::Title:
+            return "Title";
+        case GamePhase::Menu:
+            return "Menu";
+        case GamePhase::Instructions:
+            return "Instructions";
+        case GamePhase::PlayerCount:
+            return "PlayerCount";
+        case GamePhase::PlayerNames:
+            return "PlayerNames";
+        case GamePhase::Betting:
+            return "Betting";
+        case GamePhase::Race:
+            return "Race";
+        case GamePhase::Result:
+            return "Result";
+        case GamePhase::BankruptcyScan:
+            return "BankruptcyScan";
+        case GamePhase::GameOver:
+            return "GameOver";
+        case GamePhase::EndOfGame:
+            return "EndOfGame";
+        case GamePhase::Quit:
+            return "Quit";
     }
     return "?";
 }

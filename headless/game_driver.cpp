@@ -85,14 +85,17 @@ void GameDriver::gameThreadMain(Program program) {
 }
 
 void GameDriver::onWait(Machine& machine, double, bool keyWait) {
-    std::unique_lock lock(mutex_);
+    // The test's condition is looked at here, on the program's thread, while the test sleeps
+    // in resumeGame: the program runs on without a thread switch until it holds. The test
+    // touches none of these values before the program hands back, and the handover below
+    // orders everything written before it; the lock is not held, so that a condition may ask
+    // the driver anything.
     waitingForKey_ = keyWait;
-    // The test's condition is looked at here, on the program's thread, while the test
-    // sleeps: the program runs on without a thread switch until it holds.
     if (!closing_ && machine.clock.elapsedSeconds() < runDeadline_ && activeCondition_ != nullptr &&
         !(*activeCondition_)(machine)) {
         return;
     }
+    std::unique_lock lock(mutex_);
     gameTurn_ = false;
     changed_.notify_all();
     changed_.wait(lock, [this] { return gameTurn_; });

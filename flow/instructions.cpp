@@ -1,0 +1,48 @@
+#include "console/cp437.h"  // for fromUtf8
+#include "flow/screens.h"
+
+namespace brivantelo {
+namespace {
+
+// Each paragraph is one text that runs on at the 80-column edge; its blanks are laid out
+// so that every row after the first begins with five blanks and a new word.
+constexpr const char* paragraphs[] = {
+    "           A questa divertente simulazione possono partecipare da  1 a 4        "
+    "     giocatori.Inizialmente il capitale a vostra disposizione sará di           "
+    "     500 $.Cercate di investirli bene !",
+    "           All'inizio vorrei sapere quanti giocatori intendono parteci-         "
+    "     pare e,successivamente,su che cavallo intendono puntare e quanto           "
+    "     rischiano su di lui.",
+    "           Rispondete al mio quiz e poi..... armatevi di binocolo e             "
+    "     seguite la corsa  !!!",
+};
+
+}  // namespace
+
+GamePhase showInstructions(GameState&, Console& console, Canvas&) {
+    console.clearScreen();
+    console.setColor(11);
+    console.locate(4, 17);
+    console.println({"B R I V A N T E L O", "  -  I S T R U Z I O N I"});
+
+    console.setColor(10);
+    console.locate(8, 13);
+    console.println(
+        {cp437::fromUtf8("Benvenuti alla corsa   dei  cavalli  che vi fará   tremare")});
+    console.println({"     fino all'ultimo !"});
+    for (const char* paragraph : paragraphs) {
+        console.println({cp437::fromUtf8(paragraph)});
+    }
+
+    console.setColor(14);
+    console.locate(20, 1);
+    console.println({"        N.B.: Per interrompere il gioco premi '0' in un input numerico."});
+    console.setColor(14, 2);
+    console.locate(23, 27);
+    console.println({"Premi un tasto per continuare."});
+
+    console.waitForKey();
+    return GamePhase::Menu;
+}
+
+}  // namespace brivantelo

@@ -1,0 +1,66 @@
+#include <string>
+
+#include "flow/screens.h"
+
+namespace brivantelo {
+namespace {
+
+constexpr char escKey = 27;
+// F1 and F2 are defined at start-up to deliver these characters.
+constexpr char instructionsKey = 26;
+constexpr char playKey = static_cast<char>(175);
+
+void showKeyLine(Console& console, int row, int column, const char* keyName, const char* text) {
+    console.locate(row, column);
+    console.setColor(10, 14);
+    console.print({keyName});
+    console.setColor(10, 4);
+    console.print({text});
+}
+
+void showMenuScreen(const GameState& state, Console& console) {
+    console.setColor(std::nullopt, 9);
+    console.clearScreen();
+    const std::string ornament(1, state.titleOrnament);
+    console.setColor(26, 4);
+    console.locate(5, 25);
+    console.println({" $ ", ornament, " $  B R I V A N T E L O  $ ", ornament, " $ "});
+    console.setColor(10, 4);
+    console.locate(10, 15);
+    console.print({"Premi:"});
+    showKeyLine(console, 14, 8, "F1", "   > per le istruzioni.");
+    showKeyLine(console, 16, 8, "F2", "   > per giocare.");
+    showKeyLine(console, 18, 7, "Esc", "   > per uscire.");
+    showKeyLine(console, 22, 7, "S", "   > (dis)abilita il suono.");
+}
+
+// Both texts are 15 characters, so each covers the other.
+void showSoundLine(const GameState& state, Console& console) {
+    showKeyLine(console, 23, 7, "Suono", state.isSoundOn() ? "   > attivo.   " : "   > disattivo.");
+}
+
+}  // namespace
+
+GamePhase showMenu(GameState& state, Console& console, Canvas&) {
+    showMenuScreen(state, console);
+    for (;;) {
+        const std::string key = console.readKey();
+        showSoundLine(state, console);
+        if (key == "S" || key == "s") {
+            state.soundOn = static_cast<float>(~roundHalfEven(state.soundOn));
+        } else if (key == std::string(1, escKey)) {
+            return GamePhase::Quit;
+        } else if (key == std::string(1, instructionsKey)) {
+            // The instructions page is drawn on the background the menu leaves in force.
+            console.setColor(11);
+            return GamePhase::Instructions;
+        } else if (key == std::string(1, playKey)) {
+            return GamePhase::PlayerCount;
+        }
+        if (key.empty()) {
+            console.idle();
+        }
+    }
+}
+
+}  // namespace brivantelo
