@@ -1,0 +1,69 @@
+#include <string>
+
+#include "settlement/settlement.h"
+
+namespace brivantelo {
+namespace {
+
+constexpr const char* winningTune = "p10l8gp12ggl5gl10efgefgefl1g";
+constexpr float payoutFactor = 6;
+constexpr double resultSeconds = 2.5;
+
+}  // namespace
+
+GamePhase settleRace(GameState& state, Console& console, Canvas& canvas) {
+    // The tune plays over the finished race, before the page gives way to the text screen.
+    if (state.isSoundOn()) {
+        canvas.playTune(winningTune);
+    }
+    canvas.enterText();
+    console.setColor(10, 12, 2);
+
+    state.dataList.rewind();
+    std::string winnerName;
+    for (int item = 0; item < roundHalfEven(state.winner); ++item) {
+        winnerName = state.dataList.readNext();
+    }
+    console.locate(13, 12);
+    console.print({"Ha vinto "});
+    console.setColor(30, 3);
+    console.println({winnerName});
+
+    const int playerCount = roundHalfEven(state.playerCount);
+    for (int number = 1; number <= playerCount; ++number) {
+        Player& player = state.player(number);
+        if (player.horse == state.winner) {
+            player.cash = player.cash + player.stake * payoutFactor;
+        }
+    }
+    canvas.wait(resultSeconds);
+
+    for (int slot = 0; slot < horseCount; ++slot) {
+        state.horseX[slot] = startX;
+        state.horsePrevX[slot] = startX;
+    }
+    return GamePhase::BankruptcyScan;
+}
+
+GamePhase scanBankruptcies(GameState& state, Console& console, Canvas& canvas) {
+    // Each notice moves the later players up, so the pass starts again from player 1.
+    bool restart = true;
+    while (restart) {
+        restart = false;
+        const int playerCount = roundHalfEven(state.playerCount);
+        for (int number = 1; number <= playerCount; ++number) {
+            if (state.player(number).cash != 0) {
+                continue;
+            }
+            if (!showBankruptcyNotice(state, console, canvas, number)) {
+                return GamePhase::GameOver;
+            }
+            restart = true;
+            break;
+        }
+    }
+    console.setWidth(80);
+    return GamePhase::Betting;
+}
+
+}  // namespace brivantelo

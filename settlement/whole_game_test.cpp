@@ -1,0 +1,125 @@
+// Whole games on the headless machine, as the players see them: bets, the race, the result,
+// a bankruptcy, the game over screen, the standings and the menu again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "flow/program_test_support.h"
+#include "headless/game_driver.h"
+
+namespace brivantelo {
+namespace {
+
+using test::reachMenu;
+using test::registerPlayers;
+using test::wholeProgram;
+
+const std::string startMessage =
+    "I cavalli sono sulla linea di partenza.Premi un tasto per farli partire.";
+
+// Horse 1 always draws the largest random part and the others the smallest, so it wins.
+void horseOneWins(GameDriver& driver) {
+    for (int step = 0; step < 100; ++step) {
+        driver.machine().random.scriptOne(0.99f);
+        for (int horse = 2; horse <= 5; ++horse) {
+            driver.machine().random.scriptOne(0);
+        }
+    }
+}
+
+// Each answer is typed once the program waits for it.
+testing::AssertionResult answer(GameDriver& driver, const std::vector<std::string>& answers) {
+    for (const std::string& typed : answers) {
+        if (auto waiting = driver.runUntilKeyWait(); !waiting) {
+            return waiting;
+        }
+        driver.type(typed + "\n");
+    }
+    return testing::AssertionSuccess();
+}
+
+// From the start message to the winner line.
+testing::AssertionResult runTheRace(GameDriver& driver) {
+    if (auto shown = driver.runUntilTextAt(14, 5, startMessage); !shown) {
+        return shown;
+    }
+    driver.type(" ");
+    if (auto counting = driver.runUntilTextAt(1, 15, "Pronti ..."); !counting) {
+        return counting;
+    }
+    return driver.runUntilTextAt(13, 12, "Ha vinto Furia d' oro  ");
+}
+
+TEST(WholeGame, TheLastPlayerBrokeEndsOnTheGameOverScreenAndReturnsToTheMenu) {
+    GameDriver driver(wholeProgram);
+    ASSERT_TRUE(reachMenu(driver));
+    horseOneWins(driver);
+    ASSERT_TRUE(registerPlayers(driver, {"Ugo"}));
+    ASSERT_TRUE(answer(driver, {"2", "500"}));
+    ASSERT_TRUE(driver.runUntilTextAt(14, 5, startMessage));
+    driver.type(" ");
+    ASSERT_TRUE(driver.runUntilTextAt(1, 15, "Via !!!!!!"));
+    // Ctrl+Break during the race only beeps; the race runs on to the scripted winner.
+    const std::size_t beeps = test::beepCount(driver);
+    driver.pressBreak();
+    driver.runFor(2);
+    EXPECT_EQ(test::beepCount(driver), beeps + 1);
+    EXPECT_EQ(driver.machine().display.mode, VideoMode::Graphics);
+    ASSERT_TRUE(driver.runUntilTextAt(13, 12, "Ha vinto Furia d' oro  "));
+    ASSERT_TRUE(driver.runUntilTextAt(15, 8, "Ugo,sei  al  verde   !!!!!!"));
+    ASSERT_TRUE(driver.runUntilTextAt(7, 1, "║ ECCEZIONALE ! SIETE TUTTI IN ROSSO !!║"));
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    EXPECT_EQ(driver.textAt(15, 1, 30), " e allora:DATEVI ALL'EPICA !!!");
+
+    const double keyAt = driver.now();
+    driver.type(" ");
+    ASSERT_TRUE(driver.runUntilTextAt(23, 7, "Suono"));
+    // Straight to the menu: the standings would take more than three seconds.
+    EXPECT_LT(driver.now() - keyAt, 0.5);
+    EXPECT_NE(driver.machine().display.border, 11);
+}
+
+TEST(WholeGame, ABrokePlayerIsDroppedAndTheOthersBetAgain) {
+    GameDriver driver(wholeProgram);
+    ASSERT_TRUE(reachMenu(driver));
+    horseOneWins(driver);
+    ASSERT_TRUE(registerPlayers(driver, {"Ada", "Bruno"}));
+    ASSERT_TRUE(answer(driver, {"3", "1", "500", "100"}));
+    ASSERT_TRUE(runTheRace(driver));
+    ASSERT_TRUE(driver.runUntilTextAt(15, 8, "Ada,sei  al  verde   !!!!!!"));
+    ASSERT_TRUE(driver.runUntilTextAt(2, 1, "Bruno $ 1000 "));
+    EXPECT_EQ(driver.machine().display.text.width, 80);
+    EXPECT_EQ(driver.textAt(2, 14, 10), std::string(10, ' '));
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    EXPECT_EQ(driver.textAt(17, 5, 44), "Bruno,su che cavallo punti (batti il numero)");
+}
+
+TEST(WholeGame, ZeroAtAStakeShowsTheStandingsThenANewGameStartsAt500) {
+    GameDriver driver(wholeProgram);
+    ASSERT_TRUE(reachMenu(driver));
+    horseOneWins(driver);
+    ASSERT_TRUE(registerPlayers(driver, {"Ada", "Bruno"}));
+    ASSERT_TRUE(answer(driver, {"1", "2", "100", "50"}));
+    ASSERT_TRUE(runTheRace(driver));
+
+    ASSERT_TRUE(driver.runUntilTextAt(2, 1, "Ada $ 1000 "));
+    EXPECT_EQ(driver.textAt(2, 22, 11), "Bruno $ 450");
+    ASSERT_TRUE(answer(driver, {"3", "4", "0"}));
+
+    ASSERT_TRUE(driver.runUntilTextAt(7, 20, "║     H O R S E               C A S H     ║"));
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    EXPECT_EQ(driver.textAt(19, 1, 9), "│ 1000$ │");
+    EXPECT_EQ(driver.textAt(19, 24, 8), "│ 450$ │");
+    EXPECT_EQ(driver.textAt(23, 1, 3), "Ada");
+    EXPECT_EQ(driver.textAt(23, 24, 5), "Bruno");
+    driver.type(" ");
+    ASSERT_TRUE(driver.runUntilTextAt(23, 7, "Suono"));
+
+    ASSERT_TRUE(registerPlayers(driver, {"Cleo", "Dino"}));
+    EXPECT_EQ(driver.textAt(2, 1, 10), "Cleo $ 500");
+    EXPECT_EQ(driver.textAt(2, 22, 10), "Dino $ 500");
+}
+
+}  // namespace
+}  // namespace brivantelo
