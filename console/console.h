@@ -97,6 +97,9 @@ class Console {
     void trapBreak();
 
     const Display& display() const { return machine_.display; }
+    // How many times printing has scrolled the screen up by a row so far: callers that must
+    // find a row again after typing or printing compare two readings.
+    long scrolledRows() const { return scrolledRows_; }
 
   private:
     friend class Canvas;
