@@ -9,7 +9,7 @@
 namespace brivantelo {
 
 class Speaker {
-public:
+  public:
     // Opens the default sound device; without one (or without SDL) the speaker stays silent
     // and the game runs on with the same timing.
     static std::unique_ptr<Speaker> open();

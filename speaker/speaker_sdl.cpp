@@ -1,0 +1,108 @@
+// The speaker on SDL's audio: the callback renders from segments that the program hands it
+// through a lock-free queue, so neither side ever waits for the other.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "speaker/private/spsc_queue.h"
+#include "speaker/speaker.h"
+#include "speaker/timeline_follower.h"
+#include "speaker/tone_synth.h"
+
+namespace brivantelo {
+namespace {
+
+using speaker::Segment;
+
+// About 11 ms per callback.
+constexpr int bufferSamples = 512;
+// Sounds that start "now" are placed two buffers ahead: the callback under way and the next
+// one have then not yet rendered the place where they begin.
+constexpr std::int64_t leadSamples = 2 * bufferSamples;
+
+class SilentSpeaker final : public Speaker {
+  public:
+    bool hasDevice() const override { return false; }
+    void follow(const Machine&) override {}
+};
+
+class DeviceSpeaker final : public Speaker {
+  public:
+    DeviceSpeaker() = default;
+    DeviceSpeaker(const DeviceSpeaker&) = delete;
+    DeviceSpeaker& operator=(const DeviceSpeaker&) = delete;
+
+    bool start() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            return false;
+        }
+        subsystemUp_ = true;
+        SDL_AudioSpec want{};
+        want.freq = speaker::sampleRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = 1;
+        want.samples = bufferSamples;
+        want.callback = &DeviceSpeaker::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // SDL converts to whatever the device takes, so the synth always sees 48 kHz mono.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (device_ == 0) {
+            return false;
+        }
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
+    }
+
+    ~DeviceSpeaker() override {
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);
+        }
+        if (subsystemUp_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+
+    bool hasDevice() const override { return true; }
+
+    void follow(const Machine& machine) override {
+        follower_.follow(machine.sound, machine.clock.elapsedSeconds(),
+                         rendered_.load(std::memory_order_acquire), leadSamples,
+                         [this](const Segment& s) { return queue_.push(s); });
+    }
+
+  private:
+    static void SDLCALL callback(void* userdata, Uint8* stream, int bytes) {
+        auto* self = static_cast<DeviceSpeaker*>(userdata);
+        while (auto segment = self->queue_.front()) {
+            if (!self->synth_.hasRoom(segment->voice)) {
+                break;
+            }
+            self->synth_.schedule(*segment);
+            self->queue_.pop();
+        }
+        self->synth_.render(reinterpret_cast<float*>(stream),
+                            static_cast<std::size_t>(bytes) / sizeof(float));
+        self->rendered_.store(self->synth_.position(), std::memory_order_release);
+    }
+
+    SDL_AudioDeviceID device_ = 0;
+    bool subsystemUp_ = false;
+    speaker::ToneSynth synth_;
+    speaker::SpscQueue<Segment, 4096> queue_;
+    std::atomic<std::int64_t> rendered_{0};
+    speaker::TimelineFollower follower_;
+};
+
+}  // namespace
+
+std::unique_ptr<Speaker> Speaker::open() {
+    auto device = std::make_unique<DeviceSpeaker>();
+    if (device->start()) {
+        return device;
+    }
+    return std::make_unique<SilentSpeaker>();
+}
+
+}  // namespace brivantelo

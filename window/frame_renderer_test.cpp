@@ -1,0 +1,285 @@
+#include "window/frame_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/glyphs.h"
+#include "flow/program_test_support.h"
+#include "headless/game_driver.h"
+#include "window/presentation.h"
+
+namespace brivantelo::window {
+
+void PrintTo(const Rect& r, std::ostream* out) {
+    *out << r.width << "x" << r.height << " at (" << r.x << ", " << r.y << ")";
+}
+
+namespace {
+
+// What one pixel of the frame must be, worked out from the cell under it and its glyph.
+std::uint32_t expectedPixel(const Display& display, bool blinkOn, int x, int y) {
+    if (display.mode == VideoMode::Graphics) {
+        return display.page.rgbOf(display.page.pixel(x / 2, y / 2));
+    }
+    const int cellWidth = display.text.width == 40 ? 16 : 8;
+    const TextCell& cell = display.text.at(y / 16 + 1, x / cellWidth + 1);
+    const int background = cell.background % 8;
+    const bool hidden = cell.foreground >= 16 && !blinkOn;
+    const int foreground = hidden ? background : cell.foreground % 16;
+    const int glyphColumn = (x % cellWidth) * 8 / cellWidth;
+    const bool lit = (glyphs::font8x16()[cell.character][y % 16] >> (7 - glyphColumn)) & 1;
+    return textColorRgb(lit ? foreground : background);
+}
+
+testing::AssertionResult matchesModel(const Display& display, bool blinkOn) {
+    auto frame = std::make_unique<Frame>();
+    frame->pixels.fill(0x123456);  // nothing of this may be left
+    renderFrame(display, blinkOn, *frame);
+    int wrong = 0;
+    std::ostringstream first;
+    for (int y = 0; y < frameHeight; ++y) {
+        for (int x = 0; x < frameWidth; ++x) {
+            const std::uint32_t want = expectedPixel(display, blinkOn, x, y);
+            if (frame->at(x, y) != want && wrong++ == 0) {
+                first << "first at (" << x << ", " << y << "): " << std::hex << frame->at(x, y)
+                      << " instead of " << want;
+            }
+        }
+    }
+    if (wrong == 0) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << wrong << " pixels differ; " << first.str();
+}
+
+int pixelsOf(const Display& display, bool blinkOn, std::uint32_t rgb) {
+    auto frame = std::make_unique<Frame>();
+    renderFrame(display, blinkOn, *frame);
+    int count = 0;
+    for (const std::uint32_t p : frame->pixels) {
+        count += p == rgb ? 1 : 0;
+    }
+    return count;
+}
+
+// The screens of the real game, reached as a player would, each drawn in both halves of
+// the blink and compared pixel for pixel.
+TEST(FrameRenderer, DrawsTheGamesScreensPixelForPixel) {
+    GameDriver driver(test::wholeProgram);
+    auto check = [&](const char* screen) {
+        SCOPED_TRACE(screen);
+        const Display& display = driver.machine().display;
+        EXPECT_TRUE(matchesModel(display, true)) << driver.screenDump();
+        EXPECT_TRUE(matchesModel(display, false)) << driver.screenDump();
+    };
+    ASSERT_TRUE(driver.runUntilTextAt(23, 27, "Premi un tasto per iniziare."));
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    check("title");
+    driver.type(" ");
+    ASSERT_TRUE(driver.runUntilTextAt(23, 7, "Suono"));
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    check("menu");
+
+    for (int step = 0; step < 100; ++step) {
+        driver.machine().random.scriptOne(0.99f);
+        for (int horse = 2; horse <= 5; ++horse) {
+            driver.machine().random.scriptOne(0);
+        }
+    }
+    ASSERT_TRUE(test::registerPlayers(driver, {"Ugo"}));
+    for (const char* typed : {"1\n", "100\n"}) {
+        ASSERT_TRUE(driver.runUntilKeyWait());
+        driver.type(typed);
+    }
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    check("the start message on the betting screen");
+    driver.type(" ");
+    // The winning tune plays over the finished race.
+    ASSERT_TRUE(driver.runUntil([](const Machine& m) {
+        return m.display.mode == VideoMode::Graphics && !m.sound.tones().empty() &&
+               m.sound.tones().back().frequencyHz == 1568 &&
+               m.sound.tones().back().durationSeconds == 1.75;
+    }));
+    check("the finished course");
+    EXPECT_GT(pixelsOf(driver.machine().display, true, driver.machine().display.page.rgbOf(3)),
+              1000);
+
+    ASSERT_TRUE(driver.runUntilTextAt(13, 12, "Ha vinto Furia d' oro"));
+    const Display& result = driver.machine().display;
+    ASSERT_EQ(result.text.width, 40);
+    ASSERT_TRUE(showsBlinkingText(result));
+    check("the result on 40 columns, with the blinking winner");
+    // The blinking name is there in one half and gone in the other.
+    const std::uint32_t yellow = textColorRgb(14);
+    EXPECT_GT(pixelsOf(result, true, yellow), pixelsOf(result, false, yellow) + 100);
+}
+
+// A screen made for the test: every colour pair, blinking and bright backgrounds, full and
+// empty glyphs, at both widths, and the page in both palettes.
+TEST(FrameRenderer, ShowsEveryColourAsThePcDoes) {
+    auto display = std::make_unique<Display>();
+    for (const int width : {80, 40}) {
+        SCOPED_TRACE(width);
+        display->mode = VideoMode::Text;
+        display->text.width = width;
+        for (int row = 1; row <= 25; ++row) {
+            for (int column = 1; column <= width; ++column) {
+                TextCell& cell = display->text.at(row, column);
+                cell.character = static_cast<std::uint8_t>((row * 80 + column) % 256);
+                cell.foreground = static_cast<std::uint8_t>((row + column) % 32);
+                cell.background = static_cast<std::uint8_t>(column % 16);
+            }
+        }
+        EXPECT_TRUE(matchesModel(*display, true));
+        EXPECT_TRUE(matchesModel(*display, false));
+
+        // A full block in blinking light red on background 12 (shown as 4, red).
+        display->text.at(1, 1) = {219, 28, 12};
+        auto frame = std::make_unique<Frame>();
+        renderFrame(*display, true, *frame);
+        const int cellWidth = 640 / width;
+        EXPECT_EQ(frame->at(cellWidth - 1, 15), textColorRgb(12));
+        renderFrame(*display, false, *frame);
+        EXPECT_EQ(frame->at(cellWidth - 1, 15), textColorRgb(4));
+        display->text.at(1, 1) = {' ', 7, 9};
+        renderFrame(*display, true, *frame);
+        EXPECT_EQ(frame->at(0, 0), textColorRgb(1));
+    }
+
+    display->mode = VideoMode::Graphics;
+    for (int i = 0; i < GraphicsPage::width * GraphicsPage::height; ++i) {
+        display->page.pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((i / 7) % 4);
+    }
+    for (const int palette : {0, 1}) {
+        display->page.palette = palette;
+        display->page.backgroundColor = 9;
+        EXPECT_TRUE(matchesModel(*display, true));
+    }
+    auto frame = std::make_unique<Frame>();
+    display->page.palette = 0;
+    display->page.pixels[0] = 2;
+    renderFrame(*display, true, *frame);
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 1}}) {
+        EXPECT_EQ(frame->at(x, y), 0xAA0000U);  // palette 0's colour 2 is red
+    }
+}
+
+// Drawing only the rows that changed gives the frame that drawing everything would.
+TEST(FrameRenderer, RedrawnRowsMatchAWholeFrame) {
+    auto display = std::make_unique<Display>();
+    auto part = std::make_unique<Frame>();
+    auto whole = std::make_unique<Frame>();
+    display->text.at(3, 5) = {'A', 30, 1};
+    renderFrame(*display, true, *part);
+    display->text.at(7, 80) = {'Z', 12, 6};
+    renderRows(*display, false, *part, 2, 3);  // the blink of row 3
+    renderRows(*display, false, *part, 6, 7);
+    renderFrame(*display, false, *whole);
+    EXPECT_TRUE(part->pixels == whole->pixels);
+
+    display->mode = VideoMode::Graphics;
+    renderFrame(*display, true, *part);
+    display->page.pixels[150 * GraphicsPage::width + 319] = 3;
+    renderRows(*display, true, *part, 150, 151);
+    renderFrame(*display, true, *whole);
+    EXPECT_TRUE(part->pixels == whole->pixels);
+}
+
+TEST(FrameRenderer, BorderAndBlinkTiming) {
+    Display display;
+    display.border = 11;
+    display.page.backgroundColor = 1;
+    EXPECT_EQ(borderRgb(display), textColorRgb(11));
+    display.mode = VideoMode::Graphics;
+    EXPECT_EQ(borderRgb(display), textColorRgb(1));
+
+    EXPECT_TRUE(blinkVisible(0));
+    EXPECT_TRUE(blinkVisible(blinkHalfPeriodSeconds * 0.99));
+    EXPECT_FALSE(blinkVisible(blinkHalfPeriodSeconds * 1.01));
+    EXPECT_TRUE(blinkVisible(blinkHalfPeriodSeconds * 2.01));
+    EXPECT_DOUBLE_EQ(nextBlinkChange(0.1), blinkHalfPeriodSeconds);
+    EXPECT_DOUBLE_EQ(nextBlinkChange(blinkHalfPeriodSeconds * 1.5), 2 * blinkHalfPeriodSeconds);
+}
+
+// The frame sits at 4:3, on a whole multiple of 400 lines where the window has room for it.
+TEST(Presentation, PlacesTheFrameAtFourToThree) {
+    struct Case {
+        int width, height;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {1067, 800, {0, 0, 1067, 800}},       // the 2× window itself
+        {1920, 1080, {426, 140, 1067, 800}},  // full HD: two lines per line, border around
+        {3840, 2160, {586, 80, 2667, 2000}},
+        {800, 1000, {133, 300, 533, 400}},  // narrow: fewer lines fit across
+        {640, 480, {53, 40, 533, 400}},
+        {500, 300, {50, 0, 400, 300}},  // too small for 400 lines: plain 4:3
+        {300, 500, {0, 137, 300, 225}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        EXPECT_EQ(frameRect(c.width, c.height), c.expected);
+    }
+    EXPECT_EQ(startSize(1920, 1080), (Rect{0, 0, 1067, 800}));
+    EXPECT_EQ(startSize(1280, 1024), (Rect{0, 0, 1067, 800}));
+    EXPECT_EQ(startSize(1024, 768), (Rect{0, 0, 533, 400}));
+}
+
+// Scaled into a window: at every frame pixel's centre the window shows that pixel (at most
+// a tenth of a neighbour blended in, where the centre falls near a pixel edge), whole lines
+// are repeated, and the border fills the rest.
+TEST(Presentation, ScalesSharply) {
+    auto frame = std::make_unique<Frame>();
+    for (int i = 0; i < frameWidth * frameHeight; ++i) {
+        frame->pixels[static_cast<std::size_t>(i)] = textColorRgb((i * 7 + i / frameWidth) % 16);
+    }
+    for (const auto& [width, height] :
+         {std::pair{1067, 800}, {1200, 900}, {700, 500}, {1600, 1200}}) {
+        SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+        const Scaler scaler(width, height);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height), 1);
+        scaler.draw(*frame, 0x00AA00, 0, height, pixels.data(), width);
+        const Rect& r = scaler.shown();
+        int wrong = 0;
+        for (int y = 0; y < frameHeight && r.width >= frameWidth; ++y) {
+            for (int x = 0; x < frameWidth; ++x) {
+                const int wx = r.x + static_cast<int>((x + 0.5) * r.width / frameWidth);
+                const int wy = r.y + static_cast<int>((y + 0.5) * r.height / frameHeight);
+                const std::uint32_t got = pixels[static_cast<std::size_t>(wy * width + wx)];
+                for (const int shift : {0, 8, 16}) {
+                    const int d = static_cast<int>((got >> shift) & 255) -
+                                  static_cast<int>((frame->at(x, y) >> shift) & 255);
+                    wrong += std::abs(d) > 26 ? 1 : 0;
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        if (r.x > 0 || r.y > 0) {
+            EXPECT_EQ(pixels[0], 0x00AA00U);
+            EXPECT_EQ(pixels.back(), 0x00AA00U);
+        }
+        if (r.height % frameHeight == 0) {
+            const int k = r.height / frameHeight;
+            for (int y = r.y; y < r.y + r.height; y += k) {
+                for (int copy = 1; copy < k; ++copy) {
+                    ASSERT_TRUE(std::equal(&pixels[static_cast<std::size_t>(y * width)],
+                                           &pixels[static_cast<std::size_t>(y * width + width)],
+                                           &pixels[static_cast<std::size_t>((y + copy) * width)]));
+                }
+            }
+        }
+        // Rows of the frame reach only their own lines of the window (and a blended one).
+        const auto [top, bottom] = scaler.windowRows(10, 11);
+        EXPECT_LE(top, r.y + 10 * r.height / frameHeight);
+        EXPECT_GE(bottom, r.y + 11 * r.height / frameHeight);
+        EXPECT_LE(bottom - top, r.height / frameHeight + 2);
+    }
+}
+
+}  // namespace
+}  // namespace brivantelo::window

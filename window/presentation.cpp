@@ -1,0 +1,136 @@
+#include "window/presentation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "window/frame_renderer.h"
+
+namespace brivantelo::window {
+namespace {
+
+int widthFor(int height) {
+    return static_cast<int>(std::lround(height * 4.0 / 3.0));
+}
+
+Rect fit(int width, int height) {
+    int lines = height / frameHeight * frameHeight;
+    while (lines > 0 && widthFor(lines) > width) {
+        lines -= frameHeight;
+    }
+    if (lines <= 0) {
+        // Too small for 400 lines: the largest 4:3 that fits.
+        lines = std::min(height, static_cast<int>(std::lround(width * 3.0 / 4.0)));
+        lines = std::max(lines, 1);
+    }
+    return {0, 0, std::min(width, widthFor(lines)), lines};
+}
+
+}  // namespace
+
+Rect frameRect(int width, int height) {
+    Rect rect = fit(width, height);
+    rect.x = (width - rect.width) / 2;
+    rect.y = (height - rect.height) / 2;
+    return rect;
+}
+
+Rect startSize(int desktopWidth, int desktopHeight) {
+    const Rect rect = fit(desktopWidth * 9 / 10, desktopHeight * 9 / 10);
+    return {0, 0, rect.width, rect.height};
+}
+
+namespace {
+
+std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
+    if (weight == 0 || a == b) {
+        return a;
+    }
+    const auto mix = [&](int shift) {
+        const int x = static_cast<int>((a >> shift) & 255);
+        const int y = static_cast<int>((b >> shift) & 255);
+        return static_cast<std::uint32_t>(x + (((y - x) * weight) >> 8)) << shift;
+    };
+    return mix(16) | mix(8) | mix(0);
+}
+
+}  // namespace
+
+std::vector<Scaler::Tap> Scaler::taps(int shownSize, int frameSize) {
+    const int factor = std::max(1, (shownSize + frameSize - 1) / frameSize);
+    const int enlarged = frameSize * factor;
+    std::vector<Tap> result(static_cast<std::size_t>(std::max(shownSize, 0)));
+    for (int i = 0; i < shownSize; ++i) {
+        // The centre of shown pixel i on the enlarged picture, between two of its pixels;
+        // worked out in whole numbers so that centres land exactly.
+        const long long numerator = (2LL * i + 1) * enlarged - shownSize;
+        const long long denominator = 2LL * shownSize;
+        long long left = numerator < 0 ? 0 : numerator / denominator;
+        long long weight =
+            numerator < 0 ? 0 : (numerator % denominator * 256 + denominator / 2) / denominator;
+        if (weight >= 256) {
+            ++left;
+            weight = 0;
+        }
+        left = std::min<long long>(left, enlarged - 1);
+        const long long right = std::min<long long>(left + 1, enlarged - 1);
+        Tap& tap = result[static_cast<std::size_t>(i)];
+        tap.first = static_cast<int>(left / factor);
+        tap.second = static_cast<int>(right / factor);
+        tap.weight = tap.first == tap.second ? 0 : static_cast<int>(weight);
+    }
+    return result;
+}
+
+Scaler::Scaler(int width, int height)
+    : width_(std::max(width, 1)),
+      height_(std::max(height, 1)),
+      shown_(frameRect(width_, height_)),
+      columns_(taps(shown_.width, frameWidth)),
+      rows_(taps(shown_.height, frameHeight)) {}
+
+std::pair<int, int> Scaler::windowRows(int from, int to) const {
+    int first = height_;
+    int last = 0;
+    for (int y = 0; y < shown_.height; ++y) {
+        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+        if (tap.second >= from && tap.first < to) {
+            first = std::min(first, shown_.y + y);
+            last = std::max(last, shown_.y + y + 1);
+        }
+    }
+    return first < last ? std::pair{first, last} : std::pair{0, 0};
+}
+
+void Scaler::draw(const Frame& frame, std::uint32_t border, int from, int to, std::uint32_t* pixels,
+                  int pitchPixels) const {
+    for (int y = std::max(from, 0); y < std::min(to, height_); ++y) {
+        std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels;
+        const int row = y - shown_.y;
+        if (row < 0 || row >= shown_.height) {
+            std::fill(out, out + width_, border);
+            continue;
+        }
+        std::fill(out, out + shown_.x, border);
+        std::fill(out + shown_.x + shown_.width, out + width_, border);
+        const Tap& down = rows_[static_cast<std::size_t>(row)];
+        const std::uint32_t* upper =
+            &frame.pixels[static_cast<std::size_t>(down.first) * frameWidth];
+        const std::uint32_t* lower =
+            &frame.pixels[static_cast<std::size_t>(down.second) * frameWidth];
+        std::uint32_t* inside = out + shown_.x;
+        for (int x = 0; x < shown_.width; ++x) {
+            const Tap& across = columns_[static_cast<std::size_t>(x)];
+            const std::uint32_t top =
+                blend(upper[across.first], upper[across.second], across.weight);
+            if (down.weight == 0) {
+                inside[x] = top;
+            } else {
+                const std::uint32_t bottom =
+                    blend(lower[across.first], lower[across.second], across.weight);
+                inside[x] = blend(top, bottom, down.weight);
+            }
+        }
+    }
+}
+
+}  // namespace brivantelo::window

@@ -1,0 +1,199 @@
+// Figures of the window front end, measured on a virtual X server of its own: CPU while the
+// menu waits, time to render and to present one frame, the audio buffer's latency, the time
+// from start to the first frame on the screen, and the peak resident memory.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "window/frame_renderer.h"
+#include "window/presentation.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+namespace bw = brivantelo::window;
+
+pid_t spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env(extraEnv);
+    for (char** e = environ; *e != nullptr; ++e) {
+        env.emplace_back(*e);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+double cpuSeconds(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::stoll(field);
+        } else if (i == 15) {
+            stime = std::stoll(field);
+        }
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long peakRssKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void frameFigures() {
+    auto frame = std::make_unique<bw::Frame>();
+    auto display = std::make_unique<brivantelo::Display>();
+    for (int row = 1; row <= 25; ++row) {
+        for (int column = 1; column <= 80; ++column) {
+            display->text.at(row, column) = {static_cast<std::uint8_t>(row * column), 14, 1};
+        }
+    }
+    for (const auto mode : {brivantelo::VideoMode::Text, brivantelo::VideoMode::Graphics}) {
+        display->mode = mode;
+        std::vector<double> times;
+        for (int i = 0; i < 2000; ++i) {
+            const auto t0 = Clock::now();
+            bw::renderFrame(*display, (i & 1) != 0, *frame);
+            times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        }
+        std::printf("render one 640x400 frame (%s): median %.1f us\n",
+                    mode == brivantelo::VideoMode::Text ? "80-column text" : "graphics page",
+                    median(times));
+    }
+    const bw::Scaler scaler(1067, 800);
+    std::vector<std::uint32_t> window(1067 * 800);
+    std::vector<double> times;
+    for (int i = 0; i < 200; ++i) {
+        const auto t0 = Clock::now();
+        scaler.draw(*frame, 0, 0, 800, window.data(), 1067);
+        times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    }
+    std::printf("scale the whole frame into a 1067x800 window: median %.1f us\n", median(times));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string game = argc > 1 ? argv[1] : BRIVANTELO_EXECUTABLE;
+    frameFigures();
+    std::printf(
+        "audio: 512-sample buffers at 48 kHz = %.1f ms per callback; sounds are placed "
+        "1024 samples (%.1f ms) ahead of the callback\n",
+        512 / 48.0, 1024 / 48.0);
+
+    const std::string display = ":" + std::to_string(150 + getpid() % 50);
+    const pid_t server =
+        spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-br", "-nolisten", "tcp"}, {});
+    ::Display* x = nullptr;
+    for (int i = 0; i < 200 && x == nullptr; ++i) {
+        std::this_thread::sleep_for(20ms);
+        x = XOpenDisplay(display.c_str());
+    }
+    if (x == nullptr) {
+        std::fprintf(stderr, "window_bench: Xvfb did not start\n");
+        kill(server, SIGTERM);
+        return 1;
+    }
+    const Window root = DefaultRootWindow(x);
+    auto rootPixel = [&](int px, int py) {
+        XImage* image = XGetImage(x, root, px, py, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long pixel = image != nullptr ? XGetPixel(image, 0, 0) : 0;
+        if (image != nullptr) {
+            XDestroyImage(image);
+        }
+        return pixel;
+    };
+
+    std::vector<double> startTimes;
+    pid_t child = -1;
+    for (int run = 0; run < 5; ++run) {
+        const auto t0 = Clock::now();
+        child = spawn({game, "--window"}, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"});
+        // The title screen's brown background appears in the middle of the desktop.
+        while (rootPixel(640, 300) == 0 && Clock::now() - t0 < 10s) {
+            std::this_thread::sleep_for(200us);
+        }
+        startTimes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (run < 4) {
+            kill(child, SIGTERM);
+            waitpid(child, nullptr, 0);
+            while (rootPixel(640, 300) != 0 && Clock::now() - t0 < 10s) {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+    }
+    std::printf("start to first frame on the screen: median %.1f ms of 5 (max %.1f)\n",
+                median(startTimes), *std::max_element(startTimes.begin(), startTimes.end()));
+
+    // To the menu, then let it wait for a key.
+    std::system(("DISPLAY=" + display + " xdotool key space >/dev/null 2>&1").c_str());
+    std::this_thread::sleep_for(1s);
+    const double cpu0 = cpuSeconds(child);
+    const auto w0 = Clock::now();
+    std::this_thread::sleep_for(10s);
+    const double cpu = cpuSeconds(child) - cpu0;
+    const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+    std::printf("CPU while the menu waits: %.2f %% of one core (%.3f s in %.1f s)\n",
+                100 * cpu / wall, cpu, wall);
+
+    // Some screens, for the peak: the instructions and back.
+    std::system(("DISPLAY=" + display + " xdotool key F1 >/dev/null 2>&1").c_str());
+    std::this_thread::sleep_for(1s);
+    std::printf("peak resident memory: %.1f MB\n", static_cast<double>(peakRssKb(child)) / 1024);
+
+    kill(child, SIGTERM);
+    waitpid(child, nullptr, 0);
+    XCloseDisplay(x);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    return 0;
+}

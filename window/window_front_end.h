@@ -1,0 +1,68 @@
+// The front end of the window: shows the model in an SDL window, takes keys from it, hands
+// sounds to the speaker and feeds the real time in. It holds no game logic.
+#pragma once
+
+#include <SDL.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "console/machine.h"
+#include "speaker/speaker.h"
+#include "window/frame_renderer.h"
+#include "window/presentation.h"
+
+namespace brivantelo::window {
+
+class WindowFrontEnd final : public FrontEnd {
+  public:
+    using SteadyClock = std::chrono::steady_clock;
+
+    // Opens the window (SDL's video must be up); `start` is when model time 0 was.
+    WindowFrontEnd(Speaker& speaker, SteadyClock::time_point start);
+    ~WindowFrontEnd() override;
+    WindowFrontEnd(const WindowFrontEnd&) = delete;
+    WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+    bool opened() const { return window_ != nullptr; }
+
+    void pump(Machine& machine) override;
+    void waitUntil(Machine& machine, double deadlineSeconds) override;
+
+    // Puts the model on the screen now if anything it shows has changed.
+    void present(const Machine& machine);
+
+    // When the first frame was on the screen (for the start-up figure), if it has been.
+    SteadyClock::time_point firstFrameTime() const { return firstFrame_; }
+    std::uint64_t framesPresented() const { return framesPresented_; }
+
+  private:
+    void advanceClock(Machine& machine) const;
+    // Handles one event; true if it was input for the game.
+    bool handle(const SDL_Event& event, Machine& machine);
+    bool sameAsShown(const Display& display, bool blinkOn) const;
+    // Draws window rows [from, to) of the current frame and hands them to the screen.
+    void draw(SDL_Surface* surface, std::uint32_t border, int from, int to);
+
+    Speaker& speaker_;
+    SteadyClock::time_point start_;
+    SDL_Window* window_ = nullptr;
+    std::optional<Scaler> scaler_;
+    // The frame on the screen.
+    std::unique_ptr<Frame> frame_ = std::make_unique<Frame>();
+    std::uint32_t shownBorder_ = 0;
+    // Where the picture is drawn when the window's pixels are not 32-bit RGB.
+    std::vector<std::uint32_t> staging_;
+    // What is on the screen now, to skip frames that would change nothing.
+    std::unique_ptr<Display> shown_ = std::make_unique<Display>();
+    bool shownBlinkOn_ = true;
+    bool haveShown_ = false;
+    bool redrawNeeded_ = true;
+    SteadyClock::time_point lastPresent_{};
+    SteadyClock::time_point firstFrame_{};
+    std::uint64_t framesPresented_ = 0;
+};
+
+}  // namespace brivantelo::window

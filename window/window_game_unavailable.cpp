@@ -1,0 +1,14 @@
+// A build without SDL has no window.
+#include "window/window_game.h"
+
+namespace brivantelo {
+
+bool windowAvailable() {
+    return false;
+}
+
+int runWindowGame() {
+    return 2;
+}
+
+}  // namespace brivantelo

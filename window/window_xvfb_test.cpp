@@ -1,0 +1,360 @@
+// The game in a real window on a virtual X server: keys sent with xdotool, screenshots taken
+// with ImageMagick's import and compared with the frame of the same screen on the headless
+// machine, and the sound captured by SDL's disk audio driver.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "flow/program_test_support.h"
+#include "headless/game_driver.h"
+#include "window/frame_renderer.h"
+#include "window/presentation.h"
+
+extern char** environ;
+
+// Asks the window to close as a window manager would (WM_DELETE_WINDOW).
+bool closeWindow(const std::string& display, unsigned long window);
+
+namespace brivantelo::window {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool onPath(const char* program) {
+    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string output(const std::string& command) {
+    std::string text;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        std::size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+            text.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return text;
+}
+
+// A child process that this test started, ended by its own pid.
+class Child {
+  public:
+    Child(std::vector<std::string> args, std::vector<std::string> extraEnv) {
+        std::vector<std::string> env(extraEnv);
+        for (char** e = environ; *e != nullptr; ++e) {
+            env.emplace_back(*e);
+        }
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (std::string& e : env) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Child() {
+        if (pid_ > 0 && !exitStatus_) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    // The exit status once the child has ended within `limit`.
+    std::optional<int> waitForExit(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (!exitStatus_ && std::chrono::steady_clock::now() < until) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            } else {
+                std::this_thread::sleep_for(20ms);
+            }
+        }
+        return exitStatus_;
+    }
+    bool running() { return !waitForExit(0ms); }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> exitStatus_;
+};
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    std::uint32_t at(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+        return (std::uint32_t{rgb[i]} << 16) | (std::uint32_t{rgb[i + 1]} << 8) | rgb[i + 2];
+    }
+};
+
+// A binary PPM (P6, 8 bits) as import writes it.
+std::optional<Screenshot> parsePpm(const std::string& data) {
+    std::size_t pos = 0;
+    auto token = [&]() {
+        while (pos < data.size() && std::isspace(static_cast<unsigned char>(data[pos]))) {
+            ++pos;
+        }
+        const std::size_t start = pos;
+        while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) {
+            ++pos;
+        }
+        return data.substr(start, pos - start);
+    };
+    if (token() != "P6") {
+        return std::nullopt;
+    }
+    Screenshot shot;
+    shot.width = std::atoi(token().c_str());
+    shot.height = std::atoi(token().c_str());
+    if (token() != "255") {
+        return std::nullopt;
+    }
+    ++pos;
+    const std::size_t bytes = static_cast<std::size_t>(shot.width) * shot.height * 3;
+    if (shot.width <= 0 || data.size() < pos + bytes) {
+        return std::nullopt;
+    }
+    shot.rgb.assign(data.begin() + static_cast<std::ptrdiff_t>(pos),
+                    data.begin() + static_cast<std::ptrdiff_t>(pos + bytes));
+    return shot;
+}
+
+bool near(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+        if (std::abs(d) > 26) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// How much of the frame the window shows as it should: every frame pixel's centre, at the
+// window's scale, against the frame of the model. Scaled edges blend, so a few per mille
+// may differ.
+double agreement(const Screenshot& shot, const Frame& frame) {
+    const Rect rect = frameRect(shot.width, shot.height);
+    int good = 0;
+    for (int y = 0; y < frameHeight; ++y) {
+        const int sy = rect.y + static_cast<int>((y + 0.5) * rect.height / frameHeight);
+        for (int x = 0; x < frameWidth; ++x) {
+            const int sx = rect.x + static_cast<int>((x + 0.5) * rect.width / frameWidth);
+            good += near(shot.at(sx, sy), frame.at(x, y)) ? 1 : 0;
+        }
+    }
+    return good / static_cast<double>(frameWidth * frameHeight);
+}
+
+class WindowTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"}) {
+            if (!onPath(tool)) {
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+        // A display number of our own: the first without a lock file.
+        for (int n = 90 + static_cast<int>(getpid() % 50); n < 200; ++n) {
+            if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
+                access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) {
+                display_ = ":" + std::to_string(n);
+                break;
+            }
+        }
+        server_ = std::make_unique<Child>(
+            std::vector<std::string>{output("command -v Xvfb | tr -d '\\n'"), display_, "-screen",
+                                     "0", "1280x1024x24", "-nolisten", "tcp"},
+            std::vector<std::string>{});
+        ASSERT_TRUE(server_->started());
+        for (int i = 0; i < 100 && !xdo("getdisplaygeometry").size(); ++i) {
+            std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_FALSE(xdo("getdisplaygeometry").empty()) << "Xvfb did not start";
+    }
+
+    std::string xdo(const std::string& args) {
+        return output("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
+    }
+
+    std::optional<Screenshot> screenshot() {
+        return parsePpm(output("import -display " + display_ + " -window " + window_ +
+                               " -depth 8 ppm:- 2>/dev/null"));
+    }
+
+    // Waits until the window shows the frame of `display` (either blink phase).
+    testing::AssertionResult shows(const Display& display) {
+        auto on = std::make_unique<Frame>();
+        auto off = std::make_unique<Frame>();
+        renderFrame(display, true, *on);
+        renderFrame(display, false, *off);
+        double best = 0;
+        for (int attempt = 0; attempt < 30; ++attempt) {
+            if (const auto shot = screenshot()) {
+                best = std::max({best, agreement(*shot, *on), agreement(*shot, *off)});
+                if (best >= 0.995) {
+                    return testing::AssertionSuccess();
+                }
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return testing::AssertionFailure() << "the window agrees with the model's frame on only "
+                                           << best * 100 << " % of the pixels";
+    }
+
+    void key(const std::string& keys) { xdo("key --clearmodifiers " + keys); }
+    void type(const std::string& text) { xdo("type --delay 30 '" + text + "'"); }
+
+    std::string display_ = ":99";
+    std::string window_;
+    std::unique_ptr<Child> server_;
+};
+
+std::vector<float> samplesOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::vector<float> samples(bytes.size() / sizeof(float));
+    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    return samples;
+}
+
+// The pitch of the last stretch of sound in a recording.
+double pitchOfLastSound(const std::vector<float>& s, double& seconds) {
+    std::ptrdiff_t end = static_cast<std::ptrdiff_t>(s.size()) - 1;
+    while (end > 0 && std::fabs(s[static_cast<std::size_t>(end)]) < 0.05F) {
+        --end;
+    }
+    std::ptrdiff_t start = end;
+    int quiet = 0;
+    while (start > 0 && quiet < 200) {
+        quiet = std::fabs(s[static_cast<std::size_t>(start)]) < 0.05F ? quiet + 1 : 0;
+        --start;
+    }
+    start += quiet;
+    seconds = static_cast<double>(end - start) / 48000;
+    int changes = 0;
+    for (std::ptrdiff_t i = start + 100; i < end - 100; ++i) {
+        changes +=
+            (s[static_cast<std::size_t>(i)] >= 0) != (s[static_cast<std::size_t>(i - 1)] >= 0);
+    }
+    return changes / 2.0 / (static_cast<double>(end - start - 200) / 48000);
+}
+
+TEST_F(WindowTest, PlaysTheGameInARealWindow) {
+    const std::string audio = testing::TempDir() + "brivantelo_window_audio.raw";
+    Child game({BRIVANTELO_EXECUTABLE, "--window"},
+               {"DISPLAY=" + display_, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio,
+                // D-Bus, X11 and SDL keep some memory to the end on purpose.
+                "LSAN_OPTIONS=suppressions=" BRIVANTELO_LSAN_SUPPRESSIONS});
+    ASSERT_TRUE(game.started());
+    for (int i = 0; i < 100 && window_.empty(); ++i) {
+        std::this_thread::sleep_for(50ms);
+        window_ = xdo("search --name '^brivantelo$'");
+        window_ = window_.substr(0, window_.find('\n'));
+    }
+    ASSERT_FALSE(window_.empty()) << "no window appeared";
+    xdo("windowfocus --sync " + window_);
+    // The window opens at 2× on this 1280 × 1024 desktop.
+    const auto first = screenshot();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, 1067);
+    EXPECT_EQ(first->height, 800);
+
+    // The same screens on the headless machine, step by step with the window.
+    GameDriver model(test::wholeProgram);
+    ASSERT_TRUE(model.runUntilTextAt(23, 27, "Premi un tasto per iniziare."));
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "title\n" << model.screenDump();
+
+    key("space");
+    model.type(" ");
+    ASSERT_TRUE(model.runUntilTextAt(23, 7, "Suono"));
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "menu\n" << model.screenDump();
+
+    // Ctrl+Pause only beeps: the menu stays, and the beep reaches the sound device.
+    key("ctrl+Pause");
+    std::this_thread::sleep_for(600ms);
+    EXPECT_TRUE(game.running());
+    EXPECT_TRUE(shows(model.machine().display)) << "menu after Ctrl+Pause";
+    double beepSeconds = 0;
+    EXPECT_NEAR(pitchOfLastSound(samplesOf(audio), beepSeconds), 1193182.0 / 1491, 3.0);
+    EXPECT_NEAR(beepSeconds, 0.25, 0.01);
+
+    // A larger window: the frame stays at 2×, centred, with the border around it.
+    xdo("windowmove " + window_ + " 0 0");
+    xdo("windowsize " + window_ + " 1200 900");
+    std::this_thread::sleep_for(300ms);
+    if (const auto big = screenshot()) {
+        EXPECT_EQ(big->width, 1200);
+        const std::uint32_t border = borderRgb(model.machine().display);
+        EXPECT_EQ(big->at(0, 0), border);
+        EXPECT_EQ(big->at(1199, 899), border);
+    }
+    EXPECT_TRUE(shows(model.machine().display)) << "menu in a larger window";
+
+    // F1: the instructions, and any key back to the menu.
+    key("F1");
+    model.press(Key::F1);
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "instructions\n" << model.screenDump();
+    key("space");
+    model.type(" ");
+    ASSERT_TRUE(model.runUntilTextAt(23, 7, "Suono"));
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "menu again\n" << model.screenDump();
+
+    key("F2");
+    model.press(Key::F2);
+    ASSERT_TRUE(model.runUntilTextAt(10, 14, "Quanti giocatori (1-4)? "));
+    type("2");
+    key("Return");
+    model.type("2\n");
+    ASSERT_TRUE(model.runUntilKeyWait());
+    // Typed text arrives as Unicode and is shown in code page 437.
+    type("èva");
+    model.type("èva");
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "a name being typed\n" << model.screenDump();
+
+    // Closing the window ends the program at once and cleanly.
+    ASSERT_TRUE(closeWindow(display_, std::stoul(window_)));
+    EXPECT_EQ(game.waitForExit(3000ms), 0);
+    std::remove(audio.c_str());
+}
+
+}  // namespace
+}  // namespace brivantelo::window
