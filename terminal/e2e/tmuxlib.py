@@ -1,0 +1,292 @@
+"""The game in a real terminal: a tmux pane of fixed size, keys sent as a player types them,
+and the screen read back with its colours.
+
+A test script imports this, writes `test_*` functions that take `start` (which starts the
+game in a fresh pane and returns its `Game`), and ends with `run_tests(globals())`; it exits
+77 (skipped) when tmux is missing. A new group of screens is one more script,
+e2e/test_<group>.py, and its name in the list in terminal/CMakeLists.txt. A script runs on its
+own too: python3 test_<group>.py path/to/brivantelo [test_name ...].
+"""
+
+import itertools
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+SKIPPED = 77
+_sessions = itertools.count()
+
+# The sixteen PC colours, to find what the game's colours look like in each colour mode.
+PC_RGB = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+          0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+
+
+def nearest_256(pc_color):
+    """The xterm 256-colour index the game uses for a PC colour (cube and grey ramp)."""
+    levels = [0, 95, 135, 175, 215, 255]
+    rgb = PC_RGB[pc_color]
+    r, g, b = rgb >> 16 & 255, rgb >> 8 & 255, rgb & 255
+    best, best_distance = 16, None
+    for index in range(16, 256):
+        if index < 232:
+            ir, ig, ib = (levels[(index - 16) // 36], levels[(index - 16) // 6 % 6],
+                          levels[(index - 16) % 6])
+        else:
+            ir = ig = ib = 8 + 10 * (index - 232)
+        distance = (r - ir) ** 2 + (g - ig) ** 2 + (b - ib) ** 2
+        if best_distance is None or distance < best_distance:
+            best, best_distance = index, distance
+    return best
+
+
+class TestFailure(AssertionError):
+    pass
+
+
+class Game:
+    """The game running in a tmux pane of `columns` x `rows`, started with `args`."""
+
+    def __init__(self, binary, columns=80, rows=25, args=("--terminal", "--colors=256"),
+                 keep_status=False):
+        self.binary = binary
+        self.socket = "brivantelo-e2e-%d-%d" % (os.getpid(), next(_sessions))
+        self.directory = tempfile.mkdtemp(prefix="brivantelo-e2e-")
+        self.log = os.path.join(self.directory, "output")
+        open(self.log, "wb").close()
+        # A placeholder first, so that the pane stays when the game ends.
+        self.tmux("new-session", "-d", "-x", str(columns), "-y", str(rows), "-s", "game",
+                  "sleep 600")
+        self.tmux("set-option", "-g", "remain-on-exit", "on")
+        self.tmux("set-option", "-g", "window-size", "manual")
+        # No sound device: the tests make no noise and the bell is the one they hear.
+        game = "env TERM=screen-256color COLORTERM= SDL_AUDIODRIVER=dummy '%s' %s" % (
+            binary, " ".join("'%s'" % a for a in args))
+        # tmux now and then is late to collect a status, so a shell can keep it in a file;
+        # otherwise the game is the pane's own process, for signals.
+        self.status_file = os.path.join(self.directory, "status")
+        command = ("%s; echo $? > '%s'" % (game, self.status_file) if keep_status
+                   else "exec " + game)
+        self.tmux("respawn-pane", "-k", "-t", "game", command)
+        self.tmux("pipe-pane", "-t", "game", "cat >> '%s'" % self.log)
+
+    # tmux itself.
+    def tmux(self, *arguments):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *arguments],
+                                capture_output=True, text=True)
+        if result.returncode != 0:
+            raise TestFailure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
+        return result.stdout
+
+    def info(self, format_string):
+        return self.tmux("display-message", "-p", "-t", "game", format_string).strip()
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "kill-server"],
+                       capture_output=True)
+        shutil.rmtree(self.directory, ignore_errors=True)
+        # The server may leave its socket behind.
+        sockets = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
+        try:
+            os.remove(os.path.join(sockets, self.socket))
+        except OSError:
+            pass
+
+    # Input, as a player types it: tmux key names ("F1", "Escape", "Enter", "C-c"), text,
+    # or raw bytes as a particular terminal sends them.
+    def press(self, *keys):
+        self.tmux("send-keys", "-t", "game", *keys)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "game", "-l", text)
+
+    def send_bytes(self, data):
+        self.tmux("send-keys", "-t", "game", "-H", *("%02x" % b for b in data))
+
+    def resize(self, columns, rows):
+        self.tmux("resize-window", "-t", "game", "-x", str(columns), "-y", str(rows))
+
+    # The program.
+    @property
+    def pid(self):
+        return int(self.info("#{pane_pid}"))
+
+    @property
+    def dead(self):
+        return self.info("#{pane_dead}") == "1"
+
+    def exit_status(self):
+        """The game's exit status, for a game started with keep_status (None while it runs)."""
+        try:
+            with open(self.status_file) as status:
+                return int(status.read())
+        except (OSError, ValueError):
+            return None
+
+    def signal(self, number):
+        os.kill(self.pid, number)
+
+    def cpu_seconds(self):
+        with open("/proc/%d/stat" % self.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def output(self):
+        """Every byte the program has written to the terminal."""
+        with open(self.log, "rb") as log:
+            return log.read()
+
+    def left_terminal_restored(self):
+        """Whether the program gave the terminal back: main screen, cursor shown (tmux
+        itself hides the cursor of a dead pane, so the program's last word counts)."""
+        output = self.output()
+        return (self.info("#{alternate_on}") == "0" and
+                output.rfind(b"\x1b[?25h") > output.rfind(b"\x1b[?25l") and
+                output.rfind(b"\x1b[?1049l") > output.rfind(b"\x1b[?1049h"))
+
+    def bells(self):
+        with open(self.log, "rb") as log:
+            return log.read().count(b"\a")
+
+    # The screen.
+    def lines(self):
+        return self.tmux("capture-pane", "-p", "-N", "-t", "game").split("\n")
+
+    def screen(self):
+        return "\n".join("%2d|%s" % (n + 1, line) for n, line in enumerate(self.lines()))
+
+    def text_at(self, row, column, length):
+        """The text at a row and column (both from 1)."""
+        lines = self.lines()
+        line = lines[row - 1] if row - 1 < len(lines) else ""
+        return line[column - 1:column - 1 + length].ljust(length)
+
+    def cells(self):
+        """Every row as a list of (character, foreground, background); colours as tmux keeps
+        them: an int for a palette index, a string for 24-bit, None for the default."""
+        rows = []
+        output = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "game")
+        # tmux writes a colour once, where it changes: it holds on across line ends.
+        foreground = background = None
+        for line in output.split("\n"):
+            row = []
+            for part in re.split(r"(\x1b\[[0-9;:]*m)", line):
+                if part.startswith("\x1b["):
+                    foreground, background = _sgr(part[2:-1], foreground, background)
+                else:
+                    row.extend((c, foreground, background) for c in part)
+            rows.append(row)
+        return rows
+
+    def colors_at(self, row, column):
+        rows = self.cells()
+        line = rows[row - 1] if row - 1 < len(rows) else []
+        if column - 1 >= len(line):
+            return (None, None)
+        _, foreground, background = line[column - 1]
+        return (foreground, background)
+
+    # Waiting for what a player would see.
+    def wait_until(self, what, condition, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            if condition():
+                return
+            if time.monotonic() > deadline:
+                raise TestFailure("timed out waiting for %s; the screen:\n%s" %
+                                  (what, self.screen()))
+            time.sleep(0.05)
+
+    def wait_text_at(self, row, column, text, timeout=10.0):
+        self.wait_until("%r at row %d, column %d" % (text, row, column),
+                        lambda: self.text_at(row, column, len(text)) == text, timeout)
+
+    def wait_text(self, text, timeout=10.0):
+        self.wait_until("%r anywhere" % text, lambda: text in "\n".join(self.lines()), timeout)
+
+    def wait_dead(self, timeout=10.0):
+        self.wait_until("the program to end", lambda: self.dead, timeout)
+
+
+def _sgr(parameters, foreground, background):
+    values = [int(v) if v else 0 for v in re.split("[;:]", parameters)] if parameters else [0]
+    i = 0
+    while i < len(values):
+        v = values[i]
+        if v == 0:
+            foreground = background = None
+        elif v in (38, 48) and i + 1 < len(values):
+            if values[i + 1] == 5 and i + 2 < len(values):
+                color, i = values[i + 2], i + 2
+            elif values[i + 1] == 2 and i + 4 < len(values):
+                color, i = "%02x%02x%02x" % tuple(values[i + 2:i + 5]), i + 4
+            else:
+                color = None
+            if v == 38:
+                foreground = color
+            else:
+                background = color
+        elif v == 39:
+            foreground = None
+        elif v == 49:
+            background = None
+        elif 30 <= v <= 37:
+            foreground = v - 30
+        elif 40 <= v <= 47:
+            background = v - 40
+        elif 90 <= v <= 97:
+            foreground = v - 90 + 8
+        elif 100 <= v <= 107:
+            background = v - 100 + 8
+        i += 1
+    return foreground, background
+
+
+def check(condition, message, game=None):
+    if not condition:
+        raise TestFailure(message + ("\nthe screen:\n" + game.screen() if game else ""))
+
+
+def run_tests(namespace):
+    """Runs every `test_*` function of the script, each with the game binary from the
+    command line; exits 0, 1 on a failure, or 77 when tmux is missing."""
+    if shutil.which("tmux") is None:
+        print("SKIP: tmux is not installed")
+        sys.exit(SKIPPED)
+    if len(sys.argv) < 2:
+        print("usage: %s path/to/brivantelo [test name...]" % sys.argv[0])
+        sys.exit(2)
+    binary = os.path.abspath(sys.argv[1])
+    wanted = set(sys.argv[2:])
+    failures = 0
+    for name, function in sorted(namespace.items()):
+        if not name.startswith("test_") or not callable(function):
+            continue
+        if wanted and name not in wanted:
+            continue
+        started = time.monotonic()
+        games = []
+
+        def start(columns=80, rows=25, args=("--terminal", "--colors=256"), keep_status=False):
+            game = Game(binary, columns, rows, args, keep_status)
+            games.append(game)
+            return game
+
+        try:
+            function(start)
+            print("ok    %s (%.1f s)" % (name, time.monotonic() - started))
+        except Exception:
+            failures += 1
+            print("FAIL  %s\n%s" % (name, traceback.format_exc()))
+        finally:
+            for game in games:
+                game.close()
+    sys.exit(1 if failures else 0)
+
+
+__all__ = ["Game", "TestFailure", "check", "nearest_256", "run_tests", "signal"]

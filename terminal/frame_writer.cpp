@@ -1,0 +1,252 @@
+#include "terminal/private/frame_writer.h"
+
+#include <array>
+#include <climits>
+
+#include "console/cp437.h"    // for appendUtf8
+#include "console/display.h"  // for textColorRgb
+
+namespace brivantelo::terminal {
+namespace {
+
+// The ANSI colour numbers of the PC colours 0-7: the PC counts blue, green, red as bits
+// 0, 1, 2; ANSI counts red, green, blue.
+constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Skipping this many unchanged cells by writing them again is shorter than a cursor move.
+constexpr int maxRewrittenGap = 3;
+
+void appendNumber(std::string& out, int value) {
+    out += std::to_string(value);
+}
+
+char32_t printable(char32_t glyph) {
+    // Nothing but printable characters ever reaches the terminal from a cell.
+    if (glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0) || glyph > 0x10FFFF ||
+        (glyph >= 0xD800 && glyph <= 0xDFFF) || (glyph >= 0xFE00 && glyph <= 0xFE0F)) {
+        return U' ';
+    }
+    return glyph;
+}
+
+}  // namespace
+
+int nearest256(int pcColor) {
+    static const std::array<int, 16> table = [] {
+        constexpr int levels[6] = {0, 95, 135, 175, 215, 255};
+        auto distance = [](int r1, int g1, int b1, int r2, int g2, int b2) {
+            return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
+        };
+        std::array<int, 16> result{};
+        for (int color = 0; color < 16; ++color) {
+            const std::uint32_t rgb = textColorRgb(color);
+            const int r = static_cast<int>((rgb >> 16) & 0xFF);
+            const int g = static_cast<int>((rgb >> 8) & 0xFF);
+            const int b = static_cast<int>(rgb & 0xFF);
+            int best = 16;
+            int bestDistance = INT_MAX;
+            for (int index = 16; index < 256; ++index) {
+                int ir = 0;
+                int ig = 0;
+                int ib = 0;
+                if (index < 232) {
+                    ir = levels[(index - 16) / 36];
+                    ig = levels[((index - 16) / 6) % 6];
+                    ib = levels[(index - 16) % 6];
+                } else {
+                    ir = ig = ib = 8 + 10 * (index - 232);
+                }
+                const int d = distance(r, g, b, ir, ig, ib);
+                if (d < bestDistance) {
+                    bestDistance = d;
+                    best = index;
+                }
+            }
+            result[static_cast<std::size_t>(color)] = best;
+        }
+        return result;
+    }();
+    return table[static_cast<std::size_t>(pcColor & 15)];
+}
+
+std::string colorParameters(int color, bool foreground, ColorMode mode) {
+    if (color < 0) {
+        return foreground ? "39" : "49";
+    }
+    std::string out;
+    switch (mode) {
+        case ColorMode::TrueColor: {
+            const std::uint32_t rgb = textColorRgb(color);
+            out = foreground ? "38;2;" : "48;2;";
+            appendNumber(out, static_cast<int>((rgb >> 16) & 0xFF));
+            out += ';';
+            appendNumber(out, static_cast<int>((rgb >> 8) & 0xFF));
+            out += ';';
+            appendNumber(out, static_cast<int>(rgb & 0xFF));
+            break;
+        }
+        case ColorMode::Palette256:
+            out = foreground ? "38;5;" : "48;5;";
+            appendNumber(out, nearest256(color));
+            break;
+        case ColorMode::Palette16: {
+            const int ansi = ansiOfPc[static_cast<std::size_t>(color & 7)];
+            const bool bright = (color & 8) != 0;
+            appendNumber(out, (foreground ? (bright ? 90 : 30) : (bright ? 100 : 40)) + ansi);
+            break;
+        }
+    }
+    return out;
+}
+
+void FrameWriter::setColorMode(ColorMode mode) {
+    if (mode != mode_) {
+        mode_ = mode;
+        valid_ = false;
+    }
+}
+
+void FrameWriter::setPen(std::string& out, int foreground, int background) {
+    if (penKnown_ && foreground == penForeground_ && background == penBackground_) {
+        return;
+    }
+    out += "\x1b[";
+    bool first = true;
+    if (!penKnown_ || foreground != penForeground_) {
+        out += colorParameters(foreground, true, mode_);
+        first = false;
+    }
+    if (!penKnown_ || background != penBackground_) {
+        if (!first) {
+            out += ';';
+        }
+        out += colorParameters(background, false, mode_);
+    }
+    out += 'm';
+    penForeground_ = foreground;
+    penBackground_ = background;
+    penKnown_ = true;
+}
+
+void FrameWriter::moveTo(std::string& out, const Frame& next, int row, int column) {
+    if (row == cursorRow_ && column == cursorColumn_) {
+        return;
+    }
+    if (row == cursorRow_ && cursorColumn_ >= 0 && column > cursorColumn_) {
+        const int gap = column - cursorColumn_;
+        bool rewrite = gap <= maxRewrittenGap;
+        for (int c = cursorColumn_; rewrite && c < column; ++c) {
+            const TermCell& cell = next.at(row, c);
+            rewrite = !cell.image && cell.foreground == penForeground_ &&
+                      cell.background == penBackground_ && penKnown_;
+        }
+        if (rewrite) {
+            for (int c = cursorColumn_; c < column; ++c) {
+                cp437::appendUtf8(out, printable(next.at(row, c).glyph));
+            }
+        } else {
+            out += "\x1b[";
+            if (gap > 1) {
+                appendNumber(out, gap);
+            }
+            out += 'C';
+        }
+    } else {
+        out += "\x1b[";
+        appendNumber(out, row + 1);
+        if (column > 0) {
+            out += ';';
+            appendNumber(out, column + 1);
+        }
+        out += 'H';
+    }
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
+std::string FrameWriter::update(const Frame& next, std::string_view overlay) {
+    std::string cells;
+    const bool full = !valid_ || front_.columns != next.columns || front_.rows != next.rows;
+    if (full) {
+        // Cleared in the default colours: cells that stay default need no writing.
+        cells += "\x1b[0m\x1b[H\x1b[2J";
+        front_ = Frame(next.columns, next.rows);
+        penForeground_ = defaultColor;
+        penBackground_ = defaultColor;
+        penKnown_ = true;
+        cursorRow_ = 0;
+        cursorColumn_ = 0;
+        valid_ = true;
+        // Whether the terminal shows its cursor is not known either: it is set explicitly.
+        cursorShown_ = true;
+    }
+    for (int row = 0; row < next.rows; ++row) {
+        for (int column = 0; column < next.columns; ++column) {
+            TermCell cell = next.at(row, column);
+            cell.glyph = printable(cell.glyph);
+            TermCell& shown = front_.at(row, column);
+            if (cell.image) {
+                shown = cell;
+                continue;
+            }
+            if (cell == shown) {
+                continue;
+            }
+            moveTo(cells, next, row, column);
+            setPen(cells, cell.foreground, cell.background);
+            cp437::appendUtf8(cells, cell.glyph);
+            shown = cell;
+            // At the last column the cursor stays put (no autowrap) or waits to wrap.
+            cursorColumn_ = column + 1 < next.columns ? column + 1 : -1;
+            if (cursorColumn_ < 0) {
+                cursorRow_ = -1;
+            }
+        }
+    }
+    const bool cursorChange = next.cursorVisible != cursorShown_ ||
+                              (next.cursorVisible && (next.cursorRow != front_.cursorRow ||
+                                                      next.cursorColumn != front_.cursorColumn));
+    if (cells.empty() && overlay.empty() && !cursorChange) {
+        return {};
+    }
+
+    std::string out;
+    if (synchronized_) {
+        out += "\x1b[?2026h";
+    }
+    // The cursor hides while cells change so that it never flickers across the screen.
+    if (cursorShown_ && (!cells.empty() || !overlay.empty())) {
+        out += "\x1b[?25l";
+        cursorShown_ = false;
+    }
+    out += cells;
+    if (!overlay.empty()) {
+        out += overlay;
+        cursorRow_ = -1;
+        cursorColumn_ = -1;
+    }
+    if (next.cursorVisible) {
+        out += "\x1b[";
+        appendNumber(out, next.cursorRow + 1);
+        out += ';';
+        appendNumber(out, next.cursorColumn + 1);
+        out += 'H';
+        cursorRow_ = next.cursorRow;
+        cursorColumn_ = next.cursorColumn;
+        if (!cursorShown_) {
+            out += "\x1b[?25h";
+        }
+    } else if (cursorShown_) {
+        out += "\x1b[?25l";
+    }
+    cursorShown_ = next.cursorVisible;
+    front_.cursorVisible = next.cursorVisible;
+    front_.cursorRow = next.cursorRow;
+    front_.cursorColumn = next.cursorColumn;
+    if (synchronized_) {
+        out += "\x1b[?2026l";
+    }
+    return out;
+}
+
+}  // namespace brivantelo::terminal

@@ -1,0 +1,208 @@
+#include "terminal/private/frame_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cwchar>
+#include <random>
+#include <string>
+
+#include "console/cp437.h"
+#include "console/display.h"
+
+#if BRIVANTELO_HAVE_VTERM
+#include <vterm.h>
+#endif
+
+namespace brivantelo::terminal {
+namespace {
+
+TEST(Cp437Output, EveryCodeShowsAsOnePrintableSingleWidthCharacter) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    for (int code = 0; code < 256; ++code) {
+        const char32_t glyph = cp437::glyphOf(static_cast<std::uint8_t>(code));
+        EXPECT_GE(glyph, U' ') << code;
+        EXPECT_FALSE(glyph >= 0x7F && glyph < 0xA0) << code;
+        EXPECT_FALSE(glyph >= 0xFE00 && glyph <= 0xFE0F) << code;
+        EXPECT_EQ(wcwidth(static_cast<wchar_t>(glyph)), 1) << "code " << code;
+    }
+    EXPECT_EQ(cp437::glyphOf(0), U' ');
+    EXPECT_EQ(cp437::glyphOf(255), U' ');
+    EXPECT_EQ(cp437::glyphOf(1), U'☺');
+    EXPECT_EQ(cp437::glyphOf(31), U'▼');
+    EXPECT_EQ(cp437::glyphOf(127), U'⌂');
+}
+
+TEST(FrameWriter, WritesNothingForAnUnchangedFrameAndLittleForOneCell) {
+    FrameWriter writer;
+    Frame frame(80, 25);
+    frame.at(3, 4).glyph = U'x';
+    EXPECT_FALSE(writer.update(frame).empty());
+    EXPECT_EQ(writer.update(frame), "");
+    frame.at(10, 40).glyph = U'y';
+    frame.at(10, 40).foreground = 14;
+    EXPECT_EQ(writer.update(frame), "\x1b[11;41H\x1b[38;2;255;255;85my");
+}
+
+TEST(FrameWriter, NeverLetsAControlCharacterThrough) {
+    FrameWriter writer;
+    Frame frame(10, 2);
+    const char32_t hostile[] = {U'\x1b', U'\a', U'\x9b', U'\x7f', U'\xfe0f', U'\r'};
+    for (int i = 0; i < 6; ++i) {
+        frame.at(0, i).glyph = hostile[i];
+    }
+    const std::string bytes = writer.update(frame);
+    EXPECT_EQ(bytes, "\x1b[?25l\x1b[0m\x1b[H\x1b[2J");
+    EXPECT_EQ(bytes.find('\a'), std::string::npos);
+}
+
+#if BRIVANTELO_HAVE_VTERM
+
+// libvterm as the terminal that the writer's bytes go to.
+class VirtualTerminal {
+  public:
+    VirtualTerminal(int columns, int rows) : vt_(vterm_new(rows, columns)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        vterm_screen_reset(screen_, 1);
+        // As the session sets it up: no autowrap.
+        feed("\x1b[?7l");
+    }
+    ~VirtualTerminal() { vterm_free(vt_); }
+    VirtualTerminal(const VirtualTerminal&) = delete;
+    VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+    void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell cell(int row, int column) const {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        return cell;
+    }
+    VTermPos cursor() const {
+        VTermPos position{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
+        return position;
+    }
+
+  private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// The colour that libvterm holds for a cell colour written in `mode`.
+bool colorMatches(const VTermColor& color, int pcColor, bool foreground, ColorMode mode) {
+    if (pcColor < 0) {
+        return foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color);
+    }
+    static constexpr int ansiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    switch (mode) {
+        case ColorMode::TrueColor: {
+            const std::uint32_t rgb = textColorRgb(pcColor);
+            return VTERM_COLOR_IS_RGB(&color) && color.rgb.red == (rgb >> 16 & 0xFF) &&
+                   color.rgb.green == (rgb >> 8 & 0xFF) && color.rgb.blue == (rgb & 0xFF);
+        }
+        case ColorMode::Palette256:
+            return VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx == nearest256(pcColor);
+        case ColorMode::Palette16:
+            return VTERM_COLOR_IS_INDEXED(&color) &&
+                   color.indexed.idx == ansiOfPc[pcColor & 7] + (pcColor & 8);
+    }
+    return false;
+}
+
+testing::AssertionResult shows(const VirtualTerminal& vt, const Frame& frame, ColorMode mode) {
+    for (int row = 0; row < frame.rows; ++row) {
+        for (int column = 0; column < frame.columns; ++column) {
+            const TermCell& want = frame.at(row, column);
+            const VTermScreenCell got = vt.cell(row, column);
+            const char32_t glyph = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
+            // A blank shows no foreground, so only its background counts.
+            const bool blank = want.glyph == U' ';
+            if (glyph != want.glyph || got.chars[1] != 0 ||
+                (!blank && !colorMatches(got.fg, want.foreground, true, mode)) ||
+                !colorMatches(got.bg, want.background, false, mode) || got.attrs.blink != 0) {
+                std::string wanted;
+                cp437::appendUtf8(wanted, want.glyph);
+                std::string shown;
+                cp437::appendUtf8(shown, glyph);
+                return testing::AssertionFailure()
+                       << "cell " << row << "," << column << ": wanted '" << wanted << "' "
+                       << int(want.foreground) << "/" << int(want.background) << ", shows '"
+                       << shown << "'";
+            }
+        }
+    }
+    if (frame.cursorVisible &&
+        (vt.cursor().row != frame.cursorRow || vt.cursor().col != frame.cursorColumn)) {
+        return testing::AssertionFailure()
+               << "cursor at " << vt.cursor().row << "," << vt.cursor().col;
+    }
+    return testing::AssertionSuccess();
+}
+
+Frame randomFrame(std::mt19937& random, int columns, int rows) {
+    Frame frame(columns, rows);
+    std::uniform_int_distribution<int> code(0, 255);
+    std::uniform_int_distribution<int> color(-1, 15);
+    for (TermCell& cell : frame.cells) {
+        cell.glyph = cp437::glyphOf(static_cast<std::uint8_t>(code(random)));
+        cell.foreground = static_cast<std::int8_t>(color(random));
+        cell.background = static_cast<std::int8_t>(color(random));
+    }
+    return frame;
+}
+
+// A frame like the last one with a few runs of cells changed, as a game step changes it.
+Frame changedFrame(std::mt19937& random, Frame frame) {
+    std::uniform_int_distribution<int> runs(0, 12);
+    std::uniform_int_distribution<int> rowOf(0, frame.rows - 1);
+    std::uniform_int_distribution<int> columnOf(0, frame.columns - 1);
+    std::uniform_int_distribution<int> length(1, 6);
+    const Frame fresh = randomFrame(random, frame.columns, frame.rows);
+    for (int run = runs(random); run > 0; --run) {
+        const int row = rowOf(random);
+        const int start = columnOf(random);
+        for (int column = start; column < std::min(frame.columns, start + length(random));
+             ++column) {
+            frame.at(row, column) = fresh.at(row, column);
+        }
+    }
+    frame.cursorVisible = random() % 2 == 0;
+    frame.cursorRow = rowOf(random);
+    frame.cursorColumn = columnOf(random);
+    return frame;
+}
+
+TEST(FrameWriter, LibvtermShowsEveryFrameAsIntendedInEachColourMode) {
+    std::mt19937 random(20240611);
+    for (const ColorMode mode :
+         {ColorMode::TrueColor, ColorMode::Palette256, ColorMode::Palette16}) {
+        for (int pair = 0; pair < 40; ++pair) {
+            const int columns = pair % 4 == 0 ? 80 : 23;
+            const int rows = pair % 4 == 0 ? 25 : 7;
+            VirtualTerminal vt(columns, rows);
+            FrameWriter writer(mode);
+            writer.setSynchronizedOutput(pair % 2 == 0);
+            Frame frame = randomFrame(random, columns, rows);
+            vt.feed(writer.update(frame));
+            ASSERT_TRUE(shows(vt, frame, mode)) << "first frame of pair " << pair;
+            for (int step = 0; step < 10; ++step) {
+                frame = changedFrame(random, frame);
+                vt.feed(writer.update(frame));
+                ASSERT_TRUE(shows(vt, frame, mode))
+                    << "mode " << int(mode) << ", pair " << pair << ", step " << step;
+            }
+            // A repaint from scratch (after a resize, or a return from the shell).
+            vt.feed("\x1b[31;44mgarbage\x1b[2;5H");
+            writer.invalidate();
+            vt.feed(writer.update(frame));
+            ASSERT_TRUE(shows(vt, frame, mode)) << "repaint of pair " << pair;
+        }
+    }
+}
+
+#endif
+
+}  // namespace
+}  // namespace brivantelo::terminal

@@ -1,0 +1,613 @@
+#include "terminal/private/input_decoder.h"
+
+#include <array>
+#include <charconv>
+
+#include "console/cp437.h"  // for appendUtf8
+
+namespace brivantelo::terminal {
+namespace {
+
+constexpr std::string_view pasteEndMarker = "\x1b[201~";
+// Longest control sequence and string kept; longer ones are still swallowed whole.
+constexpr std::size_t maxSequenceBytes = 64;
+constexpr std::size_t maxStringBytes = 4096;
+
+constexpr std::uint32_t kittyPauseKey = 57362;
+constexpr std::uint32_t kittyKeypadEnter = 57414;
+constexpr int shiftBit = 1;
+constexpr int altBit = 2;
+constexpr int ctrlBit = 4;
+
+InputEvent keyEvent(Key key) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Key;
+    event.key = key;
+    return event;
+}
+
+InputEvent characterEvent(char32_t character) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Character;
+    event.character = character;
+    return event;
+}
+
+InputEvent codeEvent(char32_t code) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Code;
+    event.character = code;
+    return event;
+}
+
+InputEvent breakEvent() {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Break;
+    return event;
+}
+
+InputEvent replyEvent(TerminalReply::Kind kind, std::vector<int> values, bool ok = false) {
+    InputEvent event;
+    event.kind = InputEvent::Kind::Reply;
+    event.reply.kind = kind;
+    event.reply.values = std::move(values);
+    event.reply.ok = ok;
+    return event;
+}
+
+// The parameters of a control sequence: each one a list of ':'-separated numbers, -1 where
+// a number was left out.
+using Parameters = std::vector<std::vector<int>>;
+
+Parameters parseParameters(std::string_view text) {
+    Parameters parameters;
+    if (text.empty()) {
+        return parameters;
+    }
+    parameters.emplace_back();
+    int value = -1;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') {
+            value = (value < 0 ? 0 : value) * 10 + (c - '0');
+            if (value > 1'000'000) {
+                value = 1'000'000;
+            }
+        } else if (c == ':') {
+            parameters.back().push_back(value);
+            value = -1;
+        } else if (c == ';') {
+            parameters.back().push_back(value);
+            parameters.emplace_back();
+            value = -1;
+        }
+    }
+    parameters.back().push_back(value);
+    return parameters;
+}
+
+int parameter(const Parameters& parameters, std::size_t index, int fallback, std::size_t sub = 0) {
+    if (index >= parameters.size() || sub >= parameters[index].size() ||
+        parameters[index][sub] < 0) {
+        return fallback;
+    }
+    return parameters[index][sub];
+}
+
+std::vector<int> firstValues(const Parameters& parameters) {
+    std::vector<int> values;
+    for (const auto& p : parameters) {
+        values.push_back(p.empty() ? -1 : p.front());
+    }
+    return values;
+}
+
+std::optional<Key> tildeKey(int number) {
+    switch (number) {
+        case 1:
+        case 7:
+            return Key::Home;
+        case 2:
+            return Key::Insert;
+        case 3:
+            return Key::Delete;
+        case 4:
+        case 8:
+            return Key::End;
+        case 5:
+            return Key::PageUp;
+        case 6:
+            return Key::PageDown;
+        case 11:
+            return Key::F1;
+        case 12:
+            return Key::F2;
+        case 13:
+            return Key::F3;
+        case 14:
+            return Key::F4;
+        case 15:
+            return Key::F5;
+        case 17:
+            return Key::F6;
+        case 18:
+            return Key::F7;
+        case 19:
+            return Key::F8;
+        case 20:
+            return Key::F9;
+        case 21:
+            return Key::F10;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The final letter shared by SS3 and CSI forms: ESC O P and CSI 1 ; 5 P are both F1.
+std::optional<Key> letterKey(char final) {
+    switch (final) {
+        case 'P':
+            return Key::F1;
+        case 'Q':
+            return Key::F2;
+        case 'R':
+            return Key::F3;
+        case 'S':
+            return Key::F4;
+        case 'A':
+            return Key::Up;
+        case 'B':
+            return Key::Down;
+        case 'C':
+            return Key::Right;
+        case 'D':
+            return Key::Left;
+        case 'H':
+            return Key::Home;
+        case 'F':
+            return Key::End;
+        default:
+            return std::nullopt;
+    }
+}
+
+void kittyKey(const Parameters& parameters, std::vector<InputEvent>& out) {
+    const int code = parameter(parameters, 0, -1);
+    const int modifiers = parameter(parameters, 1, 1) - 1;
+    const int eventType = parameter(parameters, 1, 1, 1);
+    // Only presses and repeats are keys; releases come only if asked for, but never act.
+    if (code < 0 || modifiers < 0 || eventType == 3) {
+        return;
+    }
+    const bool ctrl = (modifiers & ctrlBit) != 0;
+    const bool otherModifiers = (modifiers & ~(shiftBit | ctrlBit)) != 0;
+    if (code == kittyPauseKey) {
+        if (ctrl) {
+            out.push_back(breakEvent());
+        }
+        return;
+    }
+    if (otherModifiers) {
+        return;
+    }
+    switch (code) {
+        case 27:
+            out.push_back(keyEvent(Key::Esc));
+            return;
+        case 13:
+        case static_cast<int>(kittyKeypadEnter):
+            out.push_back(keyEvent(Key::Enter));
+            return;
+        case 9:
+            out.push_back(keyEvent(Key::Tab));
+            return;
+        case 8:
+        case 127:
+            out.push_back(keyEvent(Key::Backspace));
+            return;
+        default:
+            break;
+    }
+    if (ctrl) {
+        if (code == 'c') {
+            out.push_back(breakEvent());
+        } else if (code >= 'a' && code <= 'z') {
+            out.push_back(codeEvent(static_cast<char32_t>(code - 'a' + 1)));
+        }
+        return;
+    }
+    // Keys of the private use area (keypad, media, modifiers alone) have no character.
+    if (code >= 32 && code != 127 && (code < 0xE000 || code > 0xF8FF) && code <= 0x10FFFF) {
+        out.push_back(characterEvent(static_cast<char32_t>(code)));
+    }
+}
+
+const char* keyName(Key key) {
+    static constexpr std::array<const char*, 24> names = {
+        "F1",   "F2",    "F3",   "F4",    "F5",        "F6",       "F7",     "F8",
+        "F9",   "F10",   "Esc",  "Enter", "Backspace", "Tab",      "Up",     "Down",
+        "Left", "Right", "Home", "End",   "PageUp",    "PageDown", "Insert", "Delete",
+    };
+    const auto index = static_cast<std::size_t>(key);
+    return index < names.size() ? names[index] : "?";
+}
+
+}  // namespace
+
+std::string describe(const std::vector<InputEvent>& events) {
+    std::string text;
+    for (const InputEvent& event : events) {
+        if (!text.empty()) {
+            text += ' ';
+        }
+        switch (event.kind) {
+            case InputEvent::Kind::Key:
+                text += keyName(event.key);
+                break;
+            case InputEvent::Kind::Character:
+                text += '\'';
+                cp437::appendUtf8(text, event.character);
+                text += '\'';
+                break;
+            case InputEvent::Kind::Code:
+                text += "code:" + std::to_string(static_cast<int>(event.character));
+                break;
+            case InputEvent::Kind::Break:
+                text += "Break";
+                break;
+            case InputEvent::Kind::Reply: {
+                static constexpr const char* kinds[] = {"da1", "kbd", "gfx", "cell", "mode"};
+                text += "reply:";
+                text += kinds[static_cast<int>(event.reply.kind)];
+                if (event.reply.kind == TerminalReply::Kind::KittyGraphics) {
+                    text += event.reply.ok ? "-ok" : "-error";
+                    break;
+                }
+                text += '[';
+                for (std::size_t i = 0; i < event.reply.values.size(); ++i) {
+                    if (i > 0) {
+                        text += ',';
+                    }
+                    text += std::to_string(event.reply.values[i]);
+                }
+                text += ']';
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+std::vector<InputEvent> InputDecoder::feed(std::string_view bytes, double nowSeconds) {
+    std::vector<InputEvent> out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        expireEscape(nowSeconds, out);
+        switch (state_) {
+            case State::Ground:
+                ground(byte, out);
+                if (state_ == State::Escape) {
+                    escapeSeconds_ = nowSeconds;
+                }
+                break;
+            case State::Escape:
+                escape(byte, nowSeconds, out);
+                break;
+            case State::Csi:
+                csi(byte, nowSeconds, out);
+                break;
+            case State::Ss3:
+                if (byte >= '0' && byte <= '9') {
+                    // Some terminals put a modifier digit in: ESC O 5 P.
+                    break;
+                }
+                if (byte == 'M') {
+                    out.push_back(keyEvent(Key::Enter));
+                } else if (const auto key = letterKey(static_cast<char>(byte))) {
+                    out.push_back(keyEvent(*key));
+                }
+                state_ = State::Ground;
+                break;
+            case State::LinuxFunction:
+                // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+                if (byte >= 'A' && byte <= 'E') {
+                    out.push_back(
+                        keyEvent(static_cast<Key>(static_cast<int>(Key::F1) + (byte - 'A'))));
+                }
+                state_ = State::Ground;
+                break;
+            case State::String:
+                if (byte == 0x1b) {
+                    state_ = State::StringEscape;
+                } else if (byte == 0x07) {
+                    dispatchString(out);
+                    state_ = State::Ground;
+                } else if (byte == 0x18 || byte == 0x1a) {
+                    state_ = State::Ground;
+                } else if (sequence_.size() < maxStringBytes) {
+                    sequence_ += static_cast<char>(byte);
+                }
+                break;
+            case State::StringEscape:
+                if (byte == '\\') {
+                    dispatchString(out);
+                    state_ = State::Ground;
+                } else {
+                    // An escape inside a string ends it; what follows starts afresh.
+                    state_ = State::Escape;
+                    escapeSeconds_ = nowSeconds;
+                    escape(byte, nowSeconds, out);
+                }
+                break;
+            case State::Paste:
+                paste(byte, out);
+                break;
+        }
+    }
+    return out;
+}
+
+std::vector<InputEvent> InputDecoder::poll(double nowSeconds) {
+    std::vector<InputEvent> out;
+    expireEscape(nowSeconds, out);
+    return out;
+}
+
+std::optional<double> InputDecoder::deadline() const {
+    if (state_ == State::Escape) {
+        return escapeSeconds_ + escapeSilenceSeconds;
+    }
+    return std::nullopt;
+}
+
+void InputDecoder::expireEscape(double nowSeconds, std::vector<InputEvent>& out) {
+    if (state_ == State::Escape && nowSeconds - escapeSeconds_ >= escapeSilenceSeconds) {
+        out.push_back(keyEvent(Key::Esc));
+        state_ = State::Ground;
+    }
+}
+
+void InputDecoder::ground(unsigned char byte, std::vector<InputEvent>& out) {
+    if (utf8Remaining_ > 0 || byte >= 0x80) {
+        utf8(byte, false, out);
+        return;
+    }
+    switch (byte) {
+        case 0x1b:
+            state_ = State::Escape;
+            return;
+        case 0x03:
+            out.push_back(breakEvent());
+            return;
+        case 0x0d:
+            out.push_back(keyEvent(Key::Enter));
+            return;
+        case 0x09:
+            out.push_back(keyEvent(Key::Tab));
+            return;
+        case 0x08:
+        case 0x7f:
+            out.push_back(keyEvent(Key::Backspace));
+            return;
+        case 0x00:
+            return;
+        default:
+            break;
+    }
+    if (byte < 0x20) {
+        out.push_back(codeEvent(byte));
+        return;
+    }
+    out.push_back(characterEvent(byte));
+}
+
+void InputDecoder::utf8(unsigned char byte, bool pasted, std::vector<InputEvent>& out) {
+    if (utf8Remaining_ > 0) {
+        if ((byte & 0xC0) == 0x80) {
+            utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
+            if (--utf8Remaining_ == 0) {
+                const bool valid = utf8Value_ >= utf8Minimum_ && utf8Value_ <= 0x10FFFF &&
+                                   (utf8Value_ < 0xD800 || utf8Value_ > 0xDFFF);
+                // C1 controls are never characters.
+                if (valid && utf8Value_ >= 0xA0) {
+                    out.push_back(characterEvent(utf8Value_));
+                }
+            }
+            return;
+        }
+        // A broken sequence is dropped; the byte that broke it starts afresh.
+        utf8Remaining_ = 0;
+        if (pasted) {
+            paste(byte, out);
+        } else {
+            ground(byte, out);
+        }
+        return;
+    }
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        utf8Value_ = byte & 0x1F;
+        utf8Remaining_ = 1;
+        utf8Minimum_ = 0x80;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        utf8Value_ = byte & 0x0F;
+        utf8Remaining_ = 2;
+        utf8Minimum_ = 0x800;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        utf8Value_ = byte & 0x07;
+        utf8Remaining_ = 3;
+        utf8Minimum_ = 0x10000;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+        out.push_back(characterEvent(byte));
+    }
+    // Stray continuation bytes and invalid lead bytes are dropped.
+}
+
+void InputDecoder::escape(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
+    sequence_.clear();
+    sequenceOverflow_ = false;
+    switch (byte) {
+        case '[':
+            state_ = State::Csi;
+            return;
+        case 'O':
+            state_ = State::Ss3;
+            return;
+        case ']':
+        case 'P':
+        case '_':
+        case '^':
+        case 'X':
+            state_ = State::String;
+            sequence_ += static_cast<char>(byte);
+            return;
+        case 0x1b:
+            // Esc pressed twice: the first is a key; the second waits for its own silence.
+            out.push_back(keyEvent(Key::Esc));
+            state_ = State::Escape;
+            escapeSeconds_ = nowSeconds;
+            return;
+        default:
+            // Alt with a key, or a sequence we do not know: swallowed.
+            state_ = State::Ground;
+            return;
+    }
+}
+
+void InputDecoder::csi(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
+    if (byte >= 0x20 && byte <= 0x3F) {
+        if (sequence_.size() < maxSequenceBytes) {
+            sequence_ += static_cast<char>(byte);
+        } else {
+            sequenceOverflow_ = true;
+        }
+        return;
+    }
+    if (byte >= 0x40 && byte <= 0x7E) {
+        if (byte == '[' && sequence_.empty()) {
+            state_ = State::LinuxFunction;
+            return;
+        }
+        state_ = State::Ground;
+        if (!sequenceOverflow_) {
+            sequence_ += static_cast<char>(byte);
+            dispatchCsi(out);
+        }
+        return;
+    }
+    if (byte == 0x1b) {
+        state_ = State::Escape;
+        escapeSeconds_ = nowSeconds;
+        return;
+    }
+    if (byte >= 0x80) {
+        state_ = State::Ground;
+    }
+    // Other control bytes inside a sequence are ignored.
+}
+
+void InputDecoder::dispatchCsi(std::vector<InputEvent>& out) {
+    const char final = sequence_.back();
+    std::string_view body(sequence_.data(), sequence_.size() - 1);
+    char marker = 0;
+    if (!body.empty() && body.front() >= '<' && body.front() <= '?') {
+        marker = body.front();
+        body.remove_prefix(1);
+    }
+    std::string_view intermediates;
+    std::size_t end = body.size();
+    while (end > 0 && body[end - 1] >= 0x20 && body[end - 1] <= 0x2F) {
+        --end;
+    }
+    intermediates = body.substr(end);
+    body = body.substr(0, end);
+    const Parameters parameters = parseParameters(body);
+
+    if (marker == '?') {
+        if (final == 'c' && intermediates.empty()) {
+            out.push_back(
+                replyEvent(TerminalReply::Kind::PrimaryAttributes, firstValues(parameters)));
+        } else if (final == 'u' && intermediates.empty()) {
+            out.push_back(
+                replyEvent(TerminalReply::Kind::KittyKeyboard, {parameter(parameters, 0, 0)}));
+        } else if (final == 'y' && intermediates == "$") {
+            out.push_back(replyEvent(TerminalReply::Kind::ModeReport,
+                                     {parameter(parameters, 0, 0), parameter(parameters, 1, 0)}));
+        }
+        return;
+    }
+    if (marker != 0 || !intermediates.empty()) {
+        return;
+    }
+    switch (final) {
+        case 't':
+            if (parameter(parameters, 0, 0) == 6 && parameters.size() >= 3) {
+                out.push_back(
+                    replyEvent(TerminalReply::Kind::CellSize,
+                               {parameter(parameters, 1, 0), parameter(parameters, 2, 0)}));
+            }
+            return;
+        case '~': {
+            const int number = parameter(parameters, 0, -1);
+            if (number == 200) {
+                state_ = State::Paste;
+                pasteHold_.clear();
+                utf8Remaining_ = 0;
+            } else if (const auto key = tildeKey(number)) {
+                out.push_back(keyEvent(*key));
+            }
+            return;
+        }
+        case 'u':
+            kittyKey(parameters, out);
+            return;
+        default:
+            break;
+    }
+    // CSI P and CSI 1 ; 5 P (kitty, modified xterm keys): the number, if any, is 1.
+    if (const auto key = letterKey(final)) {
+        if (parameter(parameters, 0, 1) == 1) {
+            out.push_back(keyEvent(*key));
+        }
+    }
+}
+
+void InputDecoder::dispatchString(std::vector<InputEvent>& out) {
+    // The kitty graphics protocol's answer: APC G <keys> ; <message> ST.
+    if (sequence_.size() >= 2 && sequence_[0] == '_' && sequence_[1] == 'G') {
+        const std::size_t semicolon = sequence_.find(';');
+        const std::string_view message = semicolon == std::string::npos
+                                             ? std::string_view{}
+                                             : std::string_view(sequence_).substr(semicolon + 1);
+        out.push_back(replyEvent(TerminalReply::Kind::KittyGraphics, {}, message == "OK"));
+    }
+}
+
+void InputDecoder::paste(unsigned char byte, std::vector<InputEvent>& out) {
+    if (!pasteHold_.empty() || byte == 0x1b) {
+        pasteHold_ += static_cast<char>(byte);
+        if (pasteEndMarker.starts_with(pasteHold_)) {
+            if (pasteHold_.size() == pasteEndMarker.size()) {
+                pasteHold_.clear();
+                utf8Remaining_ = 0;
+                state_ = State::Ground;
+            }
+            return;
+        }
+        // Not the end after all: the Esc is dropped, the rest is pasted text.
+        std::string rest = pasteHold_.substr(1);
+        pasteHold_.clear();
+        for (const char c : rest) {
+            paste(static_cast<unsigned char>(c), out);
+        }
+        return;
+    }
+    // Pasted text is characters only: line ends and other controls are not keys here.
+    if (utf8Remaining_ == 0 && byte < 0x20) {
+        return;
+    }
+    if (utf8Remaining_ == 0 && byte == 0x7f) {
+        return;
+    }
+    utf8(byte, true, out);
+}
+
+}  // namespace brivantelo::terminal

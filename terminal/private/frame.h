@@ -1,0 +1,54 @@
+// A frame of terminal cells: what one picture of the game looks like in the terminal.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace brivantelo::terminal {
+
+// The colour of a cell: a PC text colour 0 to 15, or the terminal's own default.
+constexpr std::int8_t defaultColor = -1;
+
+struct TermCell {
+    char32_t glyph = U' ';
+    std::int8_t foreground = defaultColor;
+    std::int8_t background = defaultColor;
+    // Covered by an image: the cell writer leaves it alone.
+    bool image = false;
+
+    bool operator==(const TermCell&) const = default;
+};
+
+struct Frame {
+    int columns = 0;
+    int rows = 0;
+    std::vector<TermCell> cells;
+    // Rows and columns count from 0 here.
+    bool cursorVisible = false;
+    int cursorRow = 0;
+    int cursorColumn = 0;
+
+    Frame() = default;
+    Frame(int frameColumns, int frameRows)
+        : columns(frameColumns),
+          rows(frameRows),
+          cells(static_cast<std::size_t>(frameColumns) * static_cast<std::size_t>(frameRows)) {}
+
+    TermCell& at(int row, int column) {
+        return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                     static_cast<std::size_t>(column)];
+    }
+    const TermCell& at(int row, int column) const {
+        return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
+                     static_cast<std::size_t>(column)];
+    }
+    bool contains(int row, int column) const {
+        return row >= 0 && row < rows && column >= 0 && column < columns;
+    }
+
+    bool operator==(const Frame&) const = default;
+};
+
+enum class ColorMode { TrueColor, Palette256, Palette16 };
+
+}  // namespace brivantelo::terminal

@@ -1,0 +1,87 @@
+// Terminal input bytes turned into keys: every common terminal's function keys, Esc after a
+// short silence, typed UTF-8, bracketed paste, and the replies to our start-up queries.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/keyboard.h"  // for Key
+
+namespace brivantelo::terminal {
+
+// A terminal's answer to one of the queries sent at start-up.
+struct TerminalReply {
+    enum class Kind {
+        PrimaryAttributes,  // DA1: CSI ? attributes c
+        KittyKeyboard,      // CSI ? flags u
+        KittyGraphics,      // APC G ... ; OK ST (or an error message)
+        CellSize,           // CSI 6 ; height ; width t
+        ModeReport,         // DECRQM: CSI ? mode ; value $ y
+    };
+    Kind kind = Kind::PrimaryAttributes;
+    std::vector<int> values;
+    bool ok = false;  // KittyGraphics: the terminal accepted the query image
+
+    bool operator==(const TerminalReply&) const = default;
+};
+
+struct InputEvent {
+    enum class Kind {
+        Key,        // a key without a character: `key`
+        Character,  // a typed Unicode character: `character`
+        Code,       // a control character by its code (Ctrl+letter): `character`
+        Break,      // the game's Ctrl+Break
+        Reply,      // a reply to a query: `reply`
+    };
+    Kind kind = Kind::Key;
+    Key key = Key::Esc;
+    char32_t character = 0;
+    TerminalReply reply;
+
+    bool operator==(const InputEvent&) const = default;
+};
+
+// Readable form of events for tests and logs: "F1 'a' Esc Break code:26 reply:da1[62,4]".
+std::string describe(const std::vector<InputEvent>& events);
+
+class InputDecoder {
+  public:
+    // A lone Esc byte is the Esc key once this much silence follows it.
+    static constexpr double escapeSilenceSeconds = 0.05;
+
+    // Decodes bytes that arrived at `nowSeconds`; returns the events now complete.
+    std::vector<InputEvent> feed(std::string_view bytes, double nowSeconds);
+    // Called when no bytes came: a pending lone Esc becomes the key once it has waited long
+    // enough.
+    std::vector<InputEvent> poll(double nowSeconds);
+    // When `poll` should be called next, if anything is pending.
+    std::optional<double> deadline() const;
+
+  private:
+    enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, String, StringEscape, Paste };
+
+    void ground(unsigned char byte, std::vector<InputEvent>& out);
+    void escape(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
+    void csi(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
+    void dispatchCsi(std::vector<InputEvent>& out);
+    void dispatchString(std::vector<InputEvent>& out);
+    void paste(unsigned char byte, std::vector<InputEvent>& out);
+    void utf8(unsigned char byte, bool pasted, std::vector<InputEvent>& out);
+    void expireEscape(double nowSeconds, std::vector<InputEvent>& out);
+
+    State state_ = State::Ground;
+    double escapeSeconds_ = 0;
+    std::string sequence_;
+    bool sequenceOverflow_ = false;
+    // UTF-8 being assembled: the code point so far and the continuation bytes still due.
+    char32_t utf8Value_ = 0;
+    int utf8Remaining_ = 0;
+    char32_t utf8Minimum_ = 0;
+    // Bytes of a possible end-of-paste marker held back while inside a paste.
+    std::string pasteHold_;
+};
+
+}  // namespace brivantelo::terminal

@@ -1,0 +1,65 @@
+// The model drawn as terminal cells: the text screen cell for cell, the graphics page as
+// characters and block elements, the border as a frame, and the too-small notice.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "console/display.h"
+#include "terminal/private/frame.h"
+
+namespace brivantelo::terminal {
+
+// The least terminal size that shows every screen of the game.
+constexpr int neededColumns = 80;
+constexpr int neededRows = 25;
+
+// How many page pixels one terminal cell stands for, and the size of the picture in cells.
+struct PageGrain {
+    int pixelsWide = 4;
+    int pixelsHigh = 8;
+    int columns = 80;
+    int rows = 25;
+};
+// The finest grain that fits: 1 × 2 pixels (half blocks) from 320 × 100 cells, 2 × 2
+// (quadrant blocks) from 160 × 100, else 4 × 8 with intact text cells shown as text.
+PageGrain choosePageGrain(int terminalColumns, int terminalRows);
+
+// Where the graphics page stands as a pixel image, in cells; the writer leaves these cells
+// to the image.
+struct ImageBox {
+    int row = 0;
+    int column = 0;
+    int rows = 0;
+    int columns = 0;
+};
+
+struct RenderSettings {
+    int columns = neededColumns;
+    int rows = neededRows;
+    // The phase of the blink timer: blinking characters are shown while this is true.
+    bool blinkShown = true;
+    // Show the text cursor (while the program waits for the keyboard).
+    bool cursor = false;
+    // The page is shown as an image there instead of as cells.
+    std::optional<ImageBox> image;
+};
+
+// The PC colour (0-15) that a 24-bit colour of the model is, or the nearest one.
+int pcColorOf(std::uint32_t rgb);
+
+// A character of the 40-column screen drawn two columns wide: its glyph and what fills the
+// second column (lines and blocks carry on, letters get a blank).
+std::pair<char32_t, char32_t> wideGlyph(std::uint8_t code);
+
+// The whole picture for a terminal of the settings' size (which must be at least
+// neededColumns × neededRows, else renderTooSmall applies).
+Frame renderDisplay(const Display& display, const RenderSettings& settings);
+
+// The page drawn into `frame` from (row, column) at the given grain.
+void drawPage(const GraphicsPage& page, const PageGrain& grain, Frame& frame, int row, int column);
+
+// The notice shown while the terminal is smaller than the game's screen.
+Frame renderTooSmall(int columns, int rows);
+
+}  // namespace brivantelo::terminal

@@ -1,0 +1,230 @@
+#include "terminal/private/screen_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/canvas.h"
+#include "console/console.h"
+#include "console/cp437.h"
+
+namespace brivantelo::terminal {
+namespace {
+
+// The two poses of a horse sprite, as shape strings.
+constexpr const char* poseOne = "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld";
+constexpr const char* poseTwo = "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl";
+
+std::string rowText(const Frame& frame, int row, int column, int length) {
+    std::string text;
+    for (int c = column; c < column + length && c < frame.columns; ++c) {
+        cp437::appendUtf8(text, frame.at(row, c).glyph);
+    }
+    return text;
+}
+
+std::string dump(const Frame& frame) {
+    std::string text;
+    for (int row = 0; row < frame.rows; ++row) {
+        text += rowText(frame, row, 0, frame.columns) + "\n";
+    }
+    return text;
+}
+
+// A machine with a program-free console and canvas, for drawing screens by hand.
+struct Screen {
+    Machine machine;
+    Console console{machine};
+    Canvas canvas{machine};
+
+    Frame render(int columns = 80, int rows = 25, bool blinkShown = true) const {
+        RenderSettings settings;
+        settings.columns = columns;
+        settings.rows = rows;
+        settings.blinkShown = blinkShown;
+        return renderDisplay(machine.display, settings);
+    }
+};
+
+TEST(TextScreen, ShowsEveryCellWithItsPcColoursAndBlinksByTheTimer) {
+    Screen screen;
+    screen.console.setColor(14, 12, 3);
+    screen.console.clearScreen();
+    screen.console.locate(5, 25);
+    screen.console.print({cp437::fromUtf8("\x13 $ BRIVANTELO ☺⌂")});
+    screen.console.setColor(26, 4);
+    screen.console.locate(23, 1);
+    screen.console.print({"Suono"});
+
+    const Frame shown = screen.render();
+    EXPECT_EQ(rowText(shown, 4, 24, 17), "‼ $ BRIVANTELO ☺⌂");
+    EXPECT_EQ(shown.at(4, 24).foreground, 14);
+    // Background 12 shows as 4, as the PC shows it.
+    EXPECT_EQ(shown.at(4, 24).background, 4);
+    EXPECT_EQ(shown.at(0, 0).background, 4);
+    // Row 25 keeps the black it had: clearScreen leaves it alone.
+    EXPECT_EQ(shown.at(24, 0).background, 0);
+    EXPECT_EQ(rowText(shown, 22, 0, 5), "Suono");
+    EXPECT_EQ(shown.at(22, 0).foreground, 10);
+
+    const Frame hidden = screen.render(80, 25, false);
+    EXPECT_EQ(rowText(hidden, 22, 0, 5), "     ");
+    EXPECT_EQ(hidden.at(22, 0).background, 4);
+    EXPECT_EQ(rowText(hidden, 4, 24, 5), "‼ $ B") << "only blinking text blinks";
+}
+
+TEST(TextScreen, FortyColumnsSpreadOverTheWholeWidthWithLinesJoined) {
+    Screen screen;
+    screen.console.setWidth(40);
+    screen.console.locate(3, 1);
+    screen.console.print({cp437::fromUtf8("Vince ┌─┐█▌║é")});
+    const Frame frame = screen.render();
+    EXPECT_EQ(rowText(frame, 2, 0, 26), "V i n c e   ┌───┐ ███ ║ é ");
+    EXPECT_EQ(frame.at(2, 79).glyph, U' ');
+}
+
+TEST(TextScreen, TheBorderFramesTheScreenInALargerTerminal) {
+    Screen screen;
+    screen.console.setColor(7, 1, 10);
+    screen.console.clearScreen();
+    screen.console.print({"X"});
+    const Frame frame = screen.render(90, 29);
+    // The screen stands in the middle: rows 2-26, columns 5-84.
+    EXPECT_EQ(frame.at(2, 5).glyph, U'X');
+    EXPECT_EQ(frame.at(2, 5).background, 1);
+    for (const auto& [row, column] : {std::pair{1, 3}, {1, 86}, {27, 3}, {27, 86}, {14, 4}}) {
+        EXPECT_EQ(frame.at(row, column).background, 10) << row << "," << column;
+    }
+    // Outside the frame the terminal keeps its own colours.
+    EXPECT_EQ(frame.at(0, 0).background, defaultColor);
+    EXPECT_EQ(frame.at(14, 2).background, defaultColor);
+}
+
+// A race course drawn for the test: markers, finish lines, separators, labels, horses.
+void drawCourse(Screen& screen, int horseX, const char* pose) {
+    Canvas& canvas = screen.canvas;
+    Console& console = screen.console;
+    canvas.enterGraphics();
+    canvas.setGraphicsColors(10, 0);
+    console.clearScreen();
+    for (int x = 29; x <= 288; x += 32) {
+        canvas.drawLine(static_cast<float>(x), 1, static_cast<float>(x), 176, 1);
+    }
+    canvas.drawLine(318, 1, 318, 176);
+    canvas.drawLine(313, 1, 313, 176);
+    canvas.drawLine(1, 64, 320, 64, 1);
+    console.locate(1, 15);
+    console.print({"Pronti ..."});
+    console.locate(23, 2);
+    console.print({100});
+    for (int lane = 0; lane < 2; ++lane) {
+        canvas.setPixel(static_cast<float>(horseX), static_cast<float>(40 * lane), 1);
+        canvas.drawShape(std::string("c2") + pose);
+    }
+}
+
+TEST(PageCells, AtEightyByTwentyFiveTextReadsAsTextAndLinesStayLines) {
+    Screen screen;
+    drawCourse(screen, 100, poseOne);
+    const Frame frame = screen.render();
+    const std::string picture = dump(frame);
+    EXPECT_EQ(rowText(frame, 0, 28, 20), "P r o n t i   . . . ") << picture;
+    EXPECT_EQ(rowText(frame, 22, 2, 10), "  1 0 0   ") << picture;
+    // Text shows in colour 3 (brown) on the page background (light green).
+    EXPECT_EQ(frame.at(0, 28).foreground, 6);
+    EXPECT_EQ(frame.at(0, 28).background, 10);
+    // Markers (x 29 is column 7) are vertical lines in green, down to row 22.
+    for (int row = 1; row < 22; ++row) {
+        if (row == 8) {
+            continue;
+        }
+        EXPECT_EQ(frame.at(row, 7).glyph, U'│') << "row " << row << "\n" << picture;
+        EXPECT_EQ(frame.at(row, 7).foreground, 2);
+    }
+    // The two finish lines stay apart, in brown.
+    EXPECT_EQ(rowText(frame, 10, 78, 2), "││");
+    EXPECT_EQ(frame.at(10, 79).foreground, 6);
+    // The separator at y 64 (row 9 of cells, top line) crosses the markers.
+    EXPECT_EQ(frame.at(8, 20).glyph, U'─') << picture;
+    EXPECT_EQ(frame.at(8, 7).glyph, U'┼') << picture;
+}
+
+TEST(PageCells, HorsesShowInBothPosesAndMoveEveryStep) {
+    auto horseCells = [](int x, const char* pose) {
+        Screen screen;
+        drawCourse(screen, x, pose);
+        const Frame frame = screen.render();
+        std::string cells;
+        int red = 0;
+        for (int column = 0; column < 80; ++column) {
+            const TermCell& cell = frame.at(5, column);
+            if (cell.foreground == 4 && cell.glyph != U' ') {
+                ++red;
+                cp437::appendUtf8(cells, cell.glyph);
+            } else {
+                cells += '.';
+            }
+        }
+        EXPECT_GE(red, 3) << cells;
+        return cells;
+    };
+    const std::string standing = horseCells(100, poseOne);
+    const std::string galloping = horseCells(100, poseTwo);
+    const std::string moved = horseCells(104, poseTwo);
+    EXPECT_NE(standing, galloping);
+    EXPECT_NE(galloping, moved);
+}
+
+TEST(PageCells, TheFinerGrainsKeepOnePixelLines) {
+    Screen screen;
+    drawCourse(screen, 100, poseOne);
+    for (const auto& [columns, rows, wide] : {std::tuple{160, 100, 2}, {320, 100, 1}}) {
+        const PageGrain grain = choosePageGrain(columns, rows);
+        ASSERT_EQ(grain.pixelsWide, wide);
+        const Frame frame = screen.render(columns, rows);
+        const std::string picture = dump(frame);
+        // The marker at x 29 shows in every cell row it crosses, in green.
+        for (int row = 10; row < 88; ++row) {
+            const TermCell& cell = frame.at(row, 29 / wide);
+            const bool green = cell.glyph == U' ' ? cell.background == 2 : cell.foreground == 2;
+            EXPECT_TRUE(green) << "row " << row << "\n" << picture;
+        }
+        // The separator at y 64 is the upper half of cell row 32, from x 1 on.
+        for (int column = 2; column < grain.columns - 4; ++column) {
+            const TermCell& cell = frame.at(32, column);
+            const std::u32string topFilled = U"▀█▘▝▜▛▙▟▚▞";
+            const bool topGreen = topFilled.find(cell.glyph) != std::u32string::npos
+                                      ? cell.foreground == 2
+                                      : cell.background == 2;
+            EXPECT_TRUE(topGreen) << "column " << column;
+        }
+    }
+}
+
+TEST(PageCells, ALineCutBySpritesShowsItsPieces) {
+    Screen screen;
+    screen.canvas.enterGraphics();
+    screen.canvas.drawLine(29, 1, 29, 40, 1);
+    screen.canvas.drawLine(8, 61, 15, 61, 1);
+    // Erased where sprites stood: a gap in the middle, then all but the top of a block.
+    screen.canvas.setPixel(29, 4, 0);
+    screen.canvas.drawLine(29, 12, 29, 15, 0);
+    screen.canvas.setPixel(9, 61, 0);
+    screen.canvas.setPixel(10, 61, 0);
+    const Frame frame = screen.render();
+    EXPECT_EQ(frame.at(0, 7).glyph, U'╎') << dump(frame);
+    EXPECT_EQ(frame.at(1, 7).glyph, U'╵') << dump(frame);
+    EXPECT_EQ(frame.at(2, 7).glyph, U'│') << dump(frame);
+    EXPECT_EQ(frame.at(7, 2).glyph, U'╌') << dump(frame);
+    EXPECT_EQ(frame.at(7, 3).glyph, U'─') << dump(frame);
+}
+
+TEST(TooSmall, SaysWhatSizeIsNeeded) {
+    const Frame frame = renderTooSmall(60, 20);
+    const std::string picture = dump(frame);
+    EXPECT_NE(picture.find("Terminale troppo piccolo"), std::string::npos) << picture;
+    EXPECT_NE(picture.find("servono 80 × 25, ora 60 x 20"), std::string::npos) << picture;
+}
+
+}  // namespace
+}  // namespace brivantelo::terminal

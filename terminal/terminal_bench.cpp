@@ -1,0 +1,292 @@
+// Figures of the terminal front end: bytes per race step against a full repaint, the time
+// from start to the first frame, peak memory, and the CPU the game takes while it waits.
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/canvas.h"
+#include "console/console.h"
+#include "console/machine.h"
+#include "terminal/private/frame_writer.h"
+#include "terminal/private/image_encoders.h"
+#include "terminal/private/screen_renderer.h"
+
+namespace {
+
+using namespace brivantelo;
+using namespace brivantelo::terminal;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* poseOne = "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld";
+constexpr const char* poseTwo = "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl";
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// A race-like page: the course's lines and labels, five horses that move 4 to 16 pixels a
+// step in alternating poses.
+void raceSteps(ColorMode mode) {
+    Machine machine;
+    Console console(machine);
+    Canvas canvas(machine);
+    canvas.enterGraphics();
+    canvas.setGraphicsColors(10, 0);
+    console.clearScreen();
+    for (int x = 29; x <= 288; x += 32) {
+        canvas.drawLine(static_cast<float>(x), 1, static_cast<float>(x), 176, 1);
+    }
+    canvas.drawLine(318, 1, 318, 176);
+    canvas.drawLine(313, 1, 313, 176);
+    for (int y = 24; y <= 144; y += 40) {
+        canvas.drawLine(1, static_cast<float>(y), 320, static_cast<float>(y), 1);
+    }
+    for (int n = 1; n <= 33; n += 4) {
+        console.locate(23, n + 1);
+        console.print({25 * n + 75});
+    }
+    float x[5] = {10, 10, 10, 10, 10};
+    float previous[5] = {10, 10, 10, 10, 10};
+    const char* pose = poseOne;
+    const char* previousPose = "";
+
+    {
+        FrameWriter writer(mode);
+        RenderSettings settings;
+        writer.update(renderDisplay(machine.display, settings));
+        std::vector<double> stepBytes;
+        std::vector<double> repaintBytes;
+        std::vector<double> sixelBytes;
+        std::vector<double> sixelStepBytes;
+        std::vector<double> renderMicros;
+        for (int step = 0; step < 25; ++step) {
+            for (int h = 0; h < 5; ++h) {
+                canvas.setPixel(previous[h], static_cast<float>(40 * h), 0);
+                canvas.drawShape(std::string("c0") + previousPose);
+            }
+            for (int h = 0; h < 5; ++h) {
+                previous[h] = x[h];
+                x[h] += static_cast<float>(4 + (step * 7 + h * 3) % 12);
+                canvas.setPixel(x[h], static_cast<float>(40 * h), 1);
+                canvas.drawShape(std::string("c2") + pose);
+            }
+            previousPose = pose;
+            pose = pose == poseOne ? poseTwo : poseOne;
+            const auto started = Clock::now();
+            const Frame frame = renderDisplay(machine.display, settings);
+            const std::string bytes = writer.update(frame);
+            renderMicros.push_back(
+                std::chrono::duration<double, std::micro>(Clock::now() - started).count());
+            stepBytes.push_back(static_cast<double>(bytes.size()));
+            FrameWriter fresh(mode);
+            repaintBytes.push_back(static_cast<double>(fresh.update(frame).size()));
+            sixelBytes.push_back(
+                static_cast<double>(encodeSixel(machine.display.page, {2, 0, 400}).size()));
+            // A sixel step at scale 2 with cells of 16 pixels: the cell row of each lane.
+            double bands = 0;
+            for (int h = 0; h < 5; ++h) {
+                bands +=
+                    static_cast<double>(encodeSixel(machine.display.page, {2, 80 * h, 16}).size());
+            }
+            sixelStepBytes.push_back(bands);
+        }
+        static constexpr const char* names[] = {"24-bit", "256", "16"};
+        std::printf(
+            "race step at 80 x 25, %-6s colours: median %6.0f bytes, full repaint %6.0f bytes "
+            "(%.1f %%); render + diff %.0f us\n",
+            names[static_cast<int>(mode)], median(stepBytes), median(repaintBytes),
+            100 * median(stepBytes) / median(repaintBytes), median(renderMicros));
+        if (mode == ColorMode::TrueColor) {
+            std::printf(
+                "sixel at scale 2: whole page %.0f bytes, a race step (five lane bands) %.0f "
+                "bytes\n",
+                median(sixelBytes), median(sixelStepBytes));
+        }
+    }
+}
+
+// The real game on a pseudo-terminal of 80 × 25.
+class GameOnPty {
+  public:
+    GameOnPty() {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        started_ = Clock::now();
+        pid_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            setenv("TERM", "xterm-256color", 1);
+            execl(BRIVANTELO_GAME, BRIVANTELO_GAME, "--terminal", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~GameOnPty() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+    }
+    GameOnPty(const GameOnPty&) = delete;
+    GameOnPty& operator=(const GameOnPty&) = delete;
+
+    // Reads until `text` has appeared; the seconds since the start, or -1 after `limit`.
+    double waitFor(const std::string& text, double limitSeconds = 10) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(limitSeconds);
+        while (output_.find(text, searchedTo_) == std::string::npos) {
+            if (Clock::now() > deadline) {
+                return -1;
+            }
+            char buffer[65536];
+            pollRead(buffer, sizeof buffer);
+        }
+        searchedTo_ = output_.find(text, searchedTo_) + text.size();
+        return std::chrono::duration<double>(Clock::now() - started_).count();
+    }
+    void send(const std::string& bytes) {
+        [[maybe_unused]] const ssize_t written = write(master_, bytes.data(), bytes.size());
+    }
+    // CPU time of all the game's threads, in nanoseconds' resolution (schedstat), where
+    // /proc/<pid>/stat counts only whole clock ticks of 10 ms.
+    double cpuSeconds() const {
+        double total = 0;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+            std::ifstream stat(task.path() / "schedstat");
+            double nanoseconds = 0;
+            if (stat >> nanoseconds) {
+                total += nanoseconds / 1e9;
+            }
+        }
+        return total;
+    }
+    // CPU share of one core over `seconds`, reading (and dropping) output meanwhile.
+    double cpuShare(double seconds) {
+        const double before = cpuSeconds();
+        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
+        char buffer[65536];
+        while (Clock::now() < end) {
+            pollRead(buffer, sizeof buffer);
+        }
+        return (cpuSeconds() - before) / seconds;
+    }
+    // The resident memory now, from /proc: total, anonymous and file-backed (libraries).
+    std::string residentMemory() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        std::string out;
+        while (std::getline(status, line)) {
+            if (line.rfind("VmRSS", 0) == 0 || line.rfind("RssAnon", 0) == 0 ||
+                line.rfind("RssFile", 0) == 0) {
+                std::size_t start = line.find_first_not_of(" \t", line.find(':') + 1);
+                out += (out.empty() ? "" : ", ") + line.substr(0, line.find(':')) + " " +
+                       line.substr(start);
+            }
+        }
+        return out;
+    }
+    // Ends the game (Esc in the menu) and returns its peak resident memory in kB.
+    long quitAndPeakKilobytes() {
+        send("\x1b");
+        rusage usage{};
+        int status = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (wait4(pid_, &status, WNOHANG, &usage) == 0) {
+            if (Clock::now() > deadline) {
+                return -1;
+            }
+            char buffer[4096];
+            pollRead(buffer, sizeof buffer);
+        }
+        pid_ = -1;
+        return usage.ru_maxrss;
+    }
+
+  private:
+    void pollRead(char* buffer, std::size_t size) {
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(master_, &set);
+        timeval timeout{0, 20000};
+        if (select(master_ + 1, &set, nullptr, nullptr, &timeout) > 0) {
+            const ssize_t count = read(master_, buffer, size);
+            if (count > 0) {
+                output_.append(buffer, static_cast<std::size_t>(count));
+            }
+        }
+    }
+
+    int master_ = -1;
+    pid_t pid_ = -1;
+    Clock::time_point started_;
+    std::string output_;
+    std::size_t searchedTo_ = 0;
+};
+
+void realGame() {
+    std::vector<double> firstFrame;
+    std::vector<double> peak;
+    for (int run = 0; run < 15; ++run) {
+        GameOnPty game;
+        const double seconds = game.waitFor("Premi un tasto per iniziare.");
+        if (seconds < 0) {
+            std::puts("the game did not show its title");
+            return;
+        }
+        firstFrame.push_back(seconds * 1000);
+        game.send("x");
+        game.waitFor("Premi:");
+        peak.push_back(static_cast<double>(game.quitAndPeakKilobytes()));
+    }
+    std::printf("start to first frame (title shown): median %.1f ms over %zu runs\n",
+                median(firstFrame), firstFrame.size());
+    std::printf("peak resident memory: median %.0f kB\n", median(peak));
+
+    GameOnPty game;
+    game.waitFor("Premi un tasto per iniziare.");
+    game.cpuShare(0.5);
+    std::printf("CPU while waiting for a key (title): %.2f %% of a core\n", 100 * game.cpuShare(3));
+    game.send("x");
+    game.waitFor("Premi:");
+    std::printf("resident memory in the menu: %s\n", game.residentMemory().c_str());
+    game.send("\x1bOQ");
+    game.waitFor("giocatori");
+    game.send("1\r");
+    game.waitFor("CHIAMI");
+    game.send("Anna\r");
+    game.waitFor("batti il numero");
+    game.send("2\r");
+    game.waitFor("quanto punti");
+    game.send("100\r");
+    game.waitFor("partire.");
+    game.send("x");
+    if (game.waitFor("P r o n t i") < 0) {
+        std::puts("the race did not start");
+        return;
+    }
+    std::printf("CPU during a timed wait (the 3 s countdown): %.2f %% of a core\n",
+                100 * game.cpuShare(2.5));
+    std::printf("CPU during the race animation: %.2f %% of a core\n", 100 * game.cpuShare(6));
+}
+
+}  // namespace
+
+int main() {
+    for (const ColorMode mode :
+         {ColorMode::TrueColor, ColorMode::Palette256, ColorMode::Palette16}) {
+        raceSteps(mode);
+    }
+    realGame();
+    return 0;
+}

@@ -1,0 +1,229 @@
+#include "terminal/private/terminal_front_end.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "console/canvas.h"
+#include "console/console.h"
+
+namespace brivantelo::terminal {
+namespace {
+
+// A pseudo-terminal of 80 × 25 cells of 8 × 16 pixels; the test plays the terminal's part,
+// reading all the while, as a terminal does, so that the program never blocks on a write.
+class Pty {
+  public:
+    Pty() {
+        winsize size{};
+        size.ws_col = 80;
+        size.ws_row = 25;
+        size.ws_xpixel = 640;
+        size.ws_ypixel = 400;
+        // No sound card in a test: the speaker stays quiet instead of its driver talking.
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+        reader_ = std::thread([this] {
+            char buffer[65536];
+            while (!stop_) {
+                pollfd fd{master_, POLLIN, 0};
+                if (poll(&fd, 1, 10) <= 0 || (fd.revents & POLLIN) == 0) {
+                    continue;
+                }
+                const ssize_t count = read(master_, buffer, sizeof buffer);
+                if (count <= 0) {
+                    break;
+                }
+                const std::lock_guard lock(mutex_);
+                received_.append(buffer, static_cast<std::size_t>(count));
+            }
+        });
+    }
+    ~Pty() {
+        stop_ = true;
+        reader_.join();
+        close(master_);
+        close(slave_);
+    }
+    Pty(const Pty&) = delete;
+    Pty& operator=(const Pty&) = delete;
+
+    int slave() const { return slave_; }
+    void answer(const std::string& bytes) {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // What the program has written since the last call.
+    std::string output() {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::lock_guard lock(mutex_);
+        return std::exchange(received_, {});
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::atomic<bool> stop_ = false;
+    std::mutex mutex_;
+    std::string received_;
+    std::thread reader_;
+};
+
+// The front end on a pty, with a machine whose page the test draws.
+struct Session {
+    Pty pty;
+    TerminalSession terminal{pty.slave(), pty.slave()};
+    TerminalFrontEnd frontEnd{terminal, TerminalOptions{TerminalOptions::Colors::TrueColor}};
+    Machine machine;
+    Console console{machine};
+    Canvas canvas{machine};
+
+    Session() { machine.attach(&frontEnd); }
+    ~Session() { machine.attach(nullptr); }
+
+    // The terminal answers the start-up queries; the program takes the answers in.
+    std::string start(const std::string& answers) {
+        std::string sent = pty.output();
+        pty.answer(answers);
+        machine.wait(0.03);
+        return sent + pty.output();
+    }
+    std::string drawCourse() {
+        canvas.enterGraphics();
+        canvas.setGraphicsColors(10, 0);
+        console.clearScreen();
+        canvas.drawLine(29, 1, 29, 176, 1);
+        canvas.drawLine(1, 64, 320, 64, 1);
+        machine.wait(0.03);
+        return pty.output();
+    }
+};
+
+TEST(ColorModes, FollowTheOptionThenColortermThenTerm) {
+    using Colors = TerminalOptions::Colors;
+    const struct {
+        Colors option;
+        const char* colorTerm;
+        const char* term;
+        ColorMode expected;
+    } cases[] = {
+        {Colors::Auto, "truecolor", "xterm", ColorMode::TrueColor},
+        {Colors::Auto, "24bit", nullptr, ColorMode::TrueColor},
+        {Colors::Auto, nullptr, "xterm-256color", ColorMode::Palette256},
+        {Colors::Auto, "", "screen-256color", ColorMode::Palette256},
+        {Colors::Auto, nullptr, "linux", ColorMode::Palette16},
+        {Colors::Auto, nullptr, nullptr, ColorMode::Palette16},
+        {Colors::Palette16, "truecolor", "xterm-256color", ColorMode::Palette16},
+        {Colors::TrueColor, nullptr, "linux", ColorMode::TrueColor},
+        {Colors::Palette256, "truecolor", nullptr, ColorMode::Palette256},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chooseColorMode(c.option, c.colorTerm, c.term), c.expected)
+            << (c.colorTerm ? c.colorTerm : "-") << " " << (c.term ? c.term : "-");
+    }
+}
+
+TEST(ImagePlacement, TakesTheLargestWholeScaleAndKeepsTheLastRowFree) {
+    const struct {
+        int columns, rows, cellWidth, cellHeight;
+        int scale, row, column, imageRows, imageColumns;
+    } cases[] = {
+        {80, 25, 8, 16, 1, 6, 20, 13, 40},
+        {80, 26, 8, 16, 2, 0, 0, 25, 80},
+        {200, 60, 10, 20, 5, 5, 20, 50, 160},
+        {80, 25, 7, 15, 1, 5, 17, 14, 46},
+    };
+    for (const auto& c : cases) {
+        const auto placement = placeImage(c.columns, c.rows, c.cellWidth, c.cellHeight);
+        ASSERT_TRUE(placement);
+        EXPECT_EQ(placement->scale, c.scale);
+        EXPECT_EQ(placement->box.row, c.row);
+        EXPECT_EQ(placement->box.column, c.column);
+        EXPECT_EQ(placement->box.rows, c.imageRows);
+        EXPECT_EQ(placement->box.columns, c.imageColumns);
+        EXPECT_LE(placement->box.row + placement->box.rows, c.rows - 1);
+    }
+    EXPECT_FALSE(placeImage(80, 25, 0, 0)) << "no cell size known";
+    EXPECT_FALSE(placeImage(80, 25, 2, 4)) << "too few pixels";
+}
+
+TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
+    Pty pty;
+    std::string sent;
+    {
+        TerminalSession terminal(pty.slave(), pty.slave());
+        ASSERT_TRUE(terminal.ok());
+        TerminalFrontEnd frontEnd(terminal, TerminalOptions{});
+        Machine machine;
+        machine.attach(&frontEnd);
+        pty.answer("\x1b[?1u\x1b[?62;22c");
+        machine.wait(0.03);
+        sent = pty.output();
+        machine.attach(nullptr);
+    }
+    EXPECT_EQ(sent.rfind("\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h", 0), 0u);
+    EXPECT_NE(sent.find(startupQueries), std::string::npos);
+    // The kitty keyboard protocol is pushed once the terminal says it has it, and popped.
+    EXPECT_NE(sent.find("\x1b[>1u"), std::string::npos);
+    EXPECT_EQ(pty.output(), "\x1b[<u\x1b[?2026l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
+}
+
+TEST(TerminalFrontEnd, ShowsThePageAsSixelsWhenTheTerminalAnswersWithThem) {
+    Session session;
+    session.start("\x1b[6;16;8t\x1b[?62;4;22c");
+    const std::string course = session.drawCourse();
+    // 80 × 8 by 24 × 16 pixels hold the page once; 40 × 13 cells in the middle.
+    EXPECT_NE(course.find("\x1b[7;21H\x1bP0;1;0q\"1;1;320;200"), std::string::npos);
+    // A step that changes the top cell row sends that band only.
+    session.canvas.drawLine(100, 2, 110, 2, 2);
+    session.machine.wait(0.03);
+    const std::string step = session.pty.output();
+    EXPECT_NE(step.find("\x1b[7;21H\x1bP0;1;0q\"1;1;320;16#"), std::string::npos) << step;
+    EXPECT_EQ(step.find("\x1bP", step.find("\x1bP") + 1), std::string::npos);
+    EXPECT_LT(step.size(), 2000u);
+}
+
+TEST(TerminalFrontEnd, PrefersKittyImagesWhereTheTerminalHasThem) {
+    Session session;
+    session.start("\x1b[?1u\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?2026;2$y\x1b[?62;4c");
+    const std::string course = session.drawCourse();
+    EXPECT_NE(course.find("\x1b_Ga=T,f=24,q=2,C=1,s=320,v=16,i=7100,"), std::string::npos);
+    EXPECT_NE(course.find("\x1b_Ga=T,f=24,q=2,C=1,s=320,v=8,i=7112,"), std::string::npos);
+    EXPECT_EQ(course.find("\x1bP"), std::string::npos);
+    // Synchronized output wraps the frame.
+    EXPECT_EQ(course.rfind("\x1b[?2026h", 0), 0u) << course.substr(0, 40);
+}
+
+TEST(TerminalFrontEnd, DrawsThePageInCellsWithoutImages) {
+    Session session;
+    session.start("\x1b[?62;22c");
+    const std::string course = session.drawCourse();
+    EXPECT_EQ(course.find("\x1bP"), std::string::npos);
+    EXPECT_EQ(course.find("\x1b_G"), std::string::npos);
+    EXPECT_NE(course.find("┼"), std::string::npos);
+}
+
+TEST(TerminalFrontEnd, FeedsKeysInAndRingsTheBellForEveryBeep) {
+    Session session;
+    session.start("\x1b[?62c");
+    session.machine.trapBreak();
+    session.pty.answer("\x1bOPè\x03");
+    session.machine.wait(0.03);
+    EXPECT_EQ(session.machine.keyboard.take(), std::string("\0;", 2));
+    EXPECT_EQ(session.machine.keyboard.take(), "\x8a");
+    EXPECT_EQ(session.machine.sound.beeps().size(), 1u);
+    session.machine.wait(0.03);
+    const std::string out = session.pty.output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1) << out;
+}
+
+}  // namespace
+}  // namespace brivantelo::terminal
