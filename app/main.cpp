@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #if BRIVANTELO_HAVE_TERMINAL
@@ -41,8 +42,8 @@ struct Options {
 };
 
 int fail(const char* message, std::string_view detail = {}) {
-    std::fprintf(stderr, "brivantelo: %s%.*s (try --help)\n", message,
-                 static_cast<int>(detail.size()), detail.data());
+    const std::string line = std::string("brivantelo: ") + message + std::string(detail);
+    std::fprintf(stderr, "%s (try --help)\n", line.c_str());
     return 2;
 }
 

@@ -11,8 +11,9 @@ namespace brivantelo {
 class Speaker {
   public:
     // Opens the default sound device; without one (or without SDL) the speaker stays silent
-    // and the game runs on with the same timing.
-    static std::unique_ptr<Speaker> open();
+    // and the game runs on with the same timing. A front end that rings beeps itself (a
+    // terminal's bell) opens it with `playBeeps` false, so that no beep sounds twice.
+    static std::unique_ptr<Speaker> open(bool playBeeps = true);
     virtual ~Speaker() = default;
 
     virtual bool hasDevice() const = 0;

@@ -65,6 +65,7 @@ class DeviceSpeaker final : public Speaker {
     }
 
     bool hasDevice() const override { return true; }
+    void ignoreBeeps() { follower_.ignoreBeeps(); }
 
     void follow(const Machine& machine) override {
         follower_.follow(machine.sound, machine.clock.elapsedSeconds(),
@@ -97,8 +98,11 @@ class DeviceSpeaker final : public Speaker {
 
 }  // namespace
 
-std::unique_ptr<Speaker> Speaker::open() {
+std::unique_ptr<Speaker> Speaker::open(bool playBeeps) {
     auto device = std::make_unique<DeviceSpeaker>();
+    if (!playBeeps) {
+        device->ignoreBeeps();
+    }
     if (device->start()) {
         return device;
     }

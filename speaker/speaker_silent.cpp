@@ -12,7 +12,7 @@ class SilentSpeaker final : public Speaker {
 
 }  // namespace
 
-std::unique_ptr<Speaker> Speaker::open() {
+std::unique_ptr<Speaker> Speaker::open(bool) {
     return std::make_unique<SilentSpeaker>();
 }
 

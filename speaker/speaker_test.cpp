@@ -277,6 +277,24 @@ TEST(Follower, TiesModelTimeToTheDevice) {
     EXPECT_EQ(got[3].startSample, 901600);
 }
 
+// Where the terminal's bell rings the beeps, the speaker hands on only the tones.
+TEST(Follower, PassesOverBeepsRungElsewhere) {
+    SoundTimeline sound;
+    TimelineFollower follower;
+    follower.ignoreBeeps();
+    std::vector<Segment> got;
+    auto sink = [&](const Segment& s) {
+        got.push_back(s);
+        return true;
+    };
+    sound.addBeep(1.0);
+    sound.addTone(1.0, 440, 0.5);
+    sound.addBeep(1.2);
+    follower.follow(sound, 1.2, 0, 1024, sink);
+    ASSERT_EQ(got.size(), 1U);
+    EXPECT_EQ(got[0].voice, Voice::Tone);
+}
+
 // A beep sounds over a tone in the tone's place, at 800 Hz, then the tone goes on.
 TEST(Synth, BeepTakesOverTheSpeaker) {
     SoundTimeline sound;

@@ -9,6 +9,9 @@ bool TimelineFollower::follow(const SoundTimeline& sound, double nowSeconds,
                               const Sink& sink) {
     const auto& tones = sound.tones();
     const auto& beeps = sound.beeps();
+    if (ignoreBeeps_) {
+        nextBeep_ = beeps.size();
+    }
     if (nextTone_ >= tones.size() && nextBeep_ >= beeps.size()) {
         return true;
     }

@@ -24,12 +24,16 @@ class TimelineFollower {
     bool follow(const SoundTimeline& sound, double nowSeconds, std::int64_t devicePosition,
                 std::int64_t leadSamples, const Sink& sink);
 
+    // From now on beeps are passed over: someone else rings them.
+    void ignoreBeeps() { ignoreBeeps_ = true; }
+
     // Where the last sound handed on ends, on the sample clock.
     std::int64_t scheduledEnd() const { return scheduledEnd_; }
 
   private:
     std::size_t nextTone_ = 0;
     std::size_t nextBeep_ = 0;
+    bool ignoreBeeps_ = false;
     std::int64_t offset_ = 0;
     std::int64_t scheduledEnd_ = INT64_MIN;
 };

@@ -217,7 +217,8 @@ void TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     // game played with the sound off never pays for it, and the first picture is never late.
     if (!speakerOpened_ && !machine.sound.tones().empty()) {
         speakerOpened_ = true;
-        speaker_ = Speaker::open();
+        // The terminal's bell rings the beeps; the speaker plays only the tones.
+        speaker_ = Speaker::open(false);
         if (speaker_) {
             speaker_->follow(machine);
         }
