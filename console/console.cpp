@@ -248,6 +248,14 @@ std::string Console::editLine() {
     std::vector<Placed> placed;
     std::string line;
     Display& display = machine_.display;
+    // The cursor shows while the line is typed, and goes on every way out.
+    struct ShownCursor {
+        Display& display;
+        explicit ShownCursor(Display& d) : display(d) { display.cursorVisible = true; }
+        ~ShownCursor() { display.cursorVisible = false; }
+        ShownCursor(const ShownCursor&) = delete;
+        ShownCursor& operator=(const ShownCursor&) = delete;
+    } shownCursor(display);
     const auto eraseLast = [&] {
         const Placed last = placed.back();
         placed.pop_back();

@@ -156,8 +156,10 @@ TEST_F(LineInput, EchoesEditsAndTrimsTheAnswer) {
     driver.type("rio  ");
     ASSERT_TRUE(driver.runUntilTextAt(10, 11, "  Mrio  "));
     EXPECT_EQ(driver.textAt(10, 19, 2), "  ");
+    EXPECT_TRUE(driver.machine().display.cursorVisible);
     driver.type("\n");
     ASSERT_TRUE(driver.runUntilFinished());
+    EXPECT_FALSE(driver.machine().display.cursorVisible);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], "Mrio");
     EXPECT_EQ(driver.machine().display.cursor.row, 11);

@@ -86,6 +86,8 @@ struct Display {
     int foreground = 7;
     int background = 0;
     int border = 0;
+    // The PC shows its cursor only while a line is being typed.
+    bool cursorVisible = false;
     // Rows and columns of the grid text is printed into: the text screen, or the page's cells.
     int columns() const { return mode == VideoMode::Text ? text.width : GraphicsPage::textColumns; }
 };

@@ -157,9 +157,8 @@ void TerminalFrontEnd::pump(Machine& machine) {
 }
 
 void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
-    // The cursor shows while the program waits for the keyboard, and stays through the
-    // polls in between, so that it does not flicker.
-    cursorWanted_ = machine.waitingForKey();
+    // The cursor shows while a line is being typed, as on the PC.
+    cursorWanted_ = machine.display.cursorVisible;
     service(machine, true);
     const double now = machine.clock.elapsedSeconds();
     if (now >= deadlineSeconds) {

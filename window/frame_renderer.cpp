@@ -36,11 +36,29 @@ void renderTextRows(const TextScreen& text, bool blinkOn, Frame& frame, int from
     }
 }
 
-void renderText(const TextScreen& text, bool blinkOn, Frame& frame, int fromRow, int toRow) {
+// The PC's underline cursor: the last two of the cell's sixteen lines.
+void renderCursor(const Display& display, Frame& frame) {
+    const TextScreen& text = display.text;
+    const int row = display.cursor.row - 1;
+    const int column = std::min(display.cursor.column, text.width) - 1;
+    const int cellWidth = text.width == 40 ? 16 : 8;
+    const std::uint32_t rgb = textColorRgb(shownColors(text.cells[row][column]).foreground);
+    for (int y = 14; y < 16; ++y) {
+        std::uint32_t* out = &frame.pixels[(row * 16 + y) * frameWidth + column * cellWidth];
+        std::fill(out, out + cellWidth, rgb);
+    }
+}
+
+void renderText(const Display& display, bool blinkOn, Frame& frame, int fromRow, int toRow) {
+    const TextScreen& text = display.text;
     if (text.width == 40) {
         renderTextRows<2>(text, blinkOn, frame, fromRow, toRow);
     } else {
         renderTextRows<1>(text, blinkOn, frame, fromRow, toRow);
+    }
+    const int row = cursorRow(display);
+    if (blinkOn && row >= fromRow && row < toRow) {
+        renderCursor(display, frame);
     }
 }
 
@@ -66,9 +84,19 @@ double nextBlinkChange(double elapsedSeconds) {
     return (std::floor(elapsedSeconds / blinkHalfPeriodSeconds) + 1) * blinkHalfPeriodSeconds;
 }
 
-bool showsBlinkingText(const Display& display) {
+int cursorRow(const Display& display) {
+    if (display.mode != VideoMode::Text || !display.cursorVisible) {
+        return -1;
+    }
+    return display.cursor.row - 1;
+}
+
+bool changesWithBlink(const Display& display) {
     if (display.mode != VideoMode::Text) {
         return false;
+    }
+    if (display.cursorVisible) {
+        return true;
     }
     for (int row = 0; row < TextScreen::rows; ++row) {
         for (int column = 0; column < display.text.width; ++column) {
@@ -96,7 +124,7 @@ void renderRows(const Display& display, bool blinkOn, Frame& frame, int fromRow,
     if (display.mode == VideoMode::Graphics) {
         renderPage(display.page, frame, fromRow, toRow);
     } else {
-        renderText(display.text, blinkOn, frame, fromRow, toRow);
+        renderText(display, blinkOn, frame, fromRow, toRow);
     }
 }
 

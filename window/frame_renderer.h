@@ -27,8 +27,12 @@ bool blinkVisible(double elapsedSeconds);
 // When the blink phase next changes after `elapsedSeconds`.
 double nextBlinkChange(double elapsedSeconds);
 
-// Whether any cell on the shown screen blinks (and the frame thus changes with the phase).
-bool showsBlinkingText(const Display& display);
+// Whether the frame changes with the blink phase: a cell on the shown screen blinks, or the
+// cursor of a line being typed shows (it blinks in the same rhythm).
+bool changesWithBlink(const Display& display);
+
+// The text row (from 0) holding the cursor while it shows, or -1.
+int cursorRow(const Display& display);
 
 // The colour around the frame: the border colour on the text screen, the background on the
 // graphics page (the CGA draws its overscan in the page's background there).
@@ -36,7 +40,8 @@ std::uint32_t borderRgb(const Display& display);
 
 // The text screen in 8 × 16 glyphs (each drawn twice as wide at 40 columns), or the page's
 // pixels doubled each way. Blinking foregrounds show in their background colour in the
-// hidden half of the blink.
+// hidden half of the blink; the cursor, while it shows, is the cell's bottom two lines in
+// its foreground colour in the visible half.
 void renderFrame(const Display& display, bool blinkOn, Frame& frame);
 
 // The same for part of the screen only: text rows [fromRow, toRow) (counting from 0) of the

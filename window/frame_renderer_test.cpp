@@ -33,7 +33,10 @@ std::uint32_t expectedPixel(const Display& display, bool blinkOn, int x, int y) 
     const int foreground = hidden ? background : cell.foreground % 16;
     const int glyphColumn = (x % cellWidth) * 8 / cellWidth;
     const bool lit = (glyphs::font8x16()[cell.character][y % 16] >> (7 - glyphColumn)) & 1;
-    return textColorRgb(lit ? foreground : background);
+    const bool underCursor =
+        display.cursorVisible && blinkOn && y % 16 >= 14 && y / 16 + 1 == display.cursor.row &&
+        x / cellWidth + 1 == std::min(display.cursor.column, display.text.width);
+    return textColorRgb(lit ? foreground : underCursor ? cell.foreground % 16 : background);
 }
 
 testing::AssertionResult matchesModel(const Display& display, bool blinkOn) {
@@ -112,11 +115,40 @@ TEST(FrameRenderer, DrawsTheGamesScreensPixelForPixel) {
     ASSERT_TRUE(driver.runUntilTextAt(13, 12, "Ha vinto Furia d' oro"));
     const Display& result = driver.machine().display;
     ASSERT_EQ(result.text.width, 40);
-    ASSERT_TRUE(showsBlinkingText(result));
+    ASSERT_TRUE(changesWithBlink(result));
     check("the result on 40 columns, with the blinking winner");
     // The blinking name is there in one half and gone in the other.
     const std::uint32_t yellow = textColorRgb(14);
     EXPECT_GT(pixelsOf(result, true, yellow), pixelsOf(result, false, yellow) + 100);
+}
+
+// While a line is typed the cursor blinks under the next character, and only then.
+TEST(FrameRenderer, ShowsTheCursorWhileALineIsTyped) {
+    GameDriver driver(test::wholeProgram);
+    ASSERT_TRUE(test::reachMenu(driver));
+    const Display& display = driver.machine().display;
+    EXPECT_FALSE(display.cursorVisible);
+    EXPECT_EQ(cursorRow(display), -1);
+    driver.press(Key::F2);
+    ASSERT_TRUE(driver.runUntilTextAt(10, 14, "Quanti giocatori (1-4)? "));
+    driver.type("12");
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    ASSERT_TRUE(display.cursorVisible);
+    EXPECT_TRUE(changesWithBlink(display));
+    EXPECT_TRUE(matchesModel(display, true));
+    EXPECT_TRUE(matchesModel(display, false));
+    // The underline stands at column 40, after "12" typed from column 38, in light green.
+    auto frame = std::make_unique<Frame>();
+    for (const bool blinkOn : {true, false}) {
+        renderFrame(display, blinkOn, *frame);
+        for (int x = 39 * 8; x < 40 * 8; ++x) {
+            EXPECT_EQ(frame->at(x, 9 * 16 + 15), blinkOn ? textColorRgb(10) : textColorRgb(6));
+        }
+    }
+    driver.type("\b\b1\n");
+    ASSERT_TRUE(driver.runUntilTextAt(12, 10, "COME TI CHIAMI GIOC."));
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    EXPECT_EQ(cursorRow(display), 11);
 }
 
 // A screen made for the test: every colour pair, blinking and bright backgrounds, full and

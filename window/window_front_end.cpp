@@ -83,7 +83,7 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         speaker_.follow(machine);
         present(machine);
         double wakeAt = deadlineSeconds;
-        if (showsBlinkingText(machine.display)) {
+        if (changesWithBlink(machine.display)) {
             wakeAt = std::min(wakeAt, nextBlinkChange(now));
         }
         const int timeoutMs = std::max(1, static_cast<int>(std::ceil((wakeAt - now) * 1000.0)));
@@ -112,7 +112,9 @@ bool WindowFrontEnd::sameAsShown(const Display& display, bool blinkOn) const {
                display.page.palette == shown.page.palette;
     }
     return display.text.width == shown.text.width && display.text.cells == shown.text.cells &&
-           (blinkOn == shownBlinkOn_ || !showsBlinkingText(display));
+           cursorRow(display) == cursorRow(shown) &&
+           (cursorRow(display) < 0 || display.cursor.column == shown.cursor.column) &&
+           (blinkOn == shownBlinkOn_ || !changesWithBlink(display));
 }
 
 void WindowFrontEnd::present(const Machine& machine) {
@@ -168,6 +170,12 @@ void WindowFrontEnd::present(const Machine& machine) {
                 } else {
                     const auto& now = display.text.cells[static_cast<std::size_t>(row)];
                     differs = now != before.text.cells[static_cast<std::size_t>(row)];
+                    // The rows the cursor leaves and enters, and its row when it blinks.
+                    const bool cursorHere = row == cursorRow(display) || row == cursorRow(before);
+                    differs =
+                        differs || (cursorHere && (blinkOn != shownBlinkOn_ ||
+                                                   cursorRow(display) != cursorRow(before) ||
+                                                   display.cursor.column != before.cursor.column));
                     if (!differs && blinkOn != shownBlinkOn_) {
                         differs = std::any_of(now.begin(), now.begin() + display.text.width,
                                               [](const TextCell& c) { return c.foreground >= 16; });

@@ -43,6 +43,8 @@ def test_players_who_lose_everything_are_dropped(start):
     game.wait_text("Premi un tasto per farli partire.")
     game.press("Enter")
     game.wait_text_at(13, 23, on_forty_columns("Ha vinto "), 60)
+    # The winner's name blinks: read it in the visible half.
+    game.wait_until("the winner's name", lambda: game.text_at(13, 41, 28).strip() != "", 5)
     winner = game.text_at(13, 41, 28)
 
     # The first notice, on the result screen under the winner line.
