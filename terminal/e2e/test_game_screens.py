@@ -13,11 +13,7 @@ from tmuxlib import check, run_tests  # noqa: E402
 
 def to_first_bet(start, name="Anna", **options):
     game = start(**options)
-    game.wait_text_at(23, 27, "Premi un tasto per iniziare.")
-    game.press("x")
-    game.wait_text_at(10, 15, "Premi:")
-    game.press("F2")
-    game.wait_text("Quanti giocatori (1-4)?")
+    game.open_registration()
     game.type("1")
     game.press("Enter")
     game.wait_text("COME TI CHIAMI GIOC.  1 ?")
@@ -29,11 +25,7 @@ def to_first_bet(start, name="Anna", **options):
 
 def test_a_pasted_line_end_is_not_enter(start):
     game = start()
-    game.wait_text_at(23, 27, "Premi un tasto per iniziare.")
-    game.press("x")
-    game.wait_text_at(10, 15, "Premi:")
-    game.press("F2")
-    game.wait_text("Quanti giocatori (1-4)?")
+    game.open_registration()
     game.tmux("set-buffer", "1\n")
     game.tmux("paste-buffer", "-p", "-t", "game")
     game.wait_text("Quanti giocatori (1-4)? 1")

@@ -20,11 +20,7 @@ def on_forty_columns(text):
 
 def test_players_who_lose_everything_are_dropped(start):
     game = start()
-    game.wait_text_at(23, 27, "Premi un tasto per iniziare.")
-    game.press("x")
-    game.wait_text_at(10, 15, "Premi:")
-    game.press("F2")
-    game.wait_text("Quanti giocatori (1-4)?")
+    game.open_registration()
     game.type("4")
     game.press("Enter")
     for number, name in enumerate(NAMES, 1):

@@ -209,6 +209,14 @@ class Game:
     def wait_text(self, text, timeout=10.0):
         self.wait_until("%r anywhere" % text, lambda: text in "\n".join(self.lines()), timeout)
 
+    # The way every game begins: a key on the title, F2 in the menu.
+    def open_registration(self):
+        self.wait_text_at(23, 27, "Premi un tasto per iniziare.")
+        self.press("x")
+        self.wait_text_at(10, 15, "Premi:")
+        self.press("F2")
+        self.wait_text("Quanti giocatori (1-4)?")
+
     def wait_dead(self, timeout=10.0):
         self.wait_until("the program to end", lambda: self.dead, timeout)
 
