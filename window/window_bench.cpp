@@ -22,6 +22,7 @@
 
 #include "window/frame_renderer.h"
 #include "window/presentation.h"
+#include "window/spawn_support.h"
 
 extern char** environ;
 
@@ -32,28 +33,7 @@ using namespace std::chrono_literals;
 namespace bw = brivantelo::window;
 
 pid_t spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> env(extraEnv);
-    for (char** e = environ; *e != nullptr; ++e) {
-        env.emplace_back(*e);
-    }
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return bw::spawnChild(std::move(args), extraEnv, true);
 }
 
 double cpuSeconds(pid_t pid) {

@@ -25,6 +25,7 @@
 #include "headless/game_driver.h"
 #include "window/frame_renderer.h"
 #include "window/presentation.h"
+#include "window/spawn_support.h"
 
 extern char** environ;
 
@@ -57,29 +58,8 @@ std::string output(const std::string& command) {
 // A child process that this test started, ended by its own pid.
 class Child {
   public:
-    Child(std::vector<std::string> args, std::vector<std::string> extraEnv) {
-        std::vector<std::string> env(extraEnv);
-        for (char** e = environ; *e != nullptr; ++e) {
-            env.emplace_back(*e);
-        }
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (std::string& e : env) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
+    Child(std::vector<std::string> args, const std::vector<std::string>& extraEnv)
+        : pid_(spawnChild(std::move(args), extraEnv, false)) {}
     ~Child() {
         if (pid_ > 0 && !exitStatus_) {
             kill(pid_, SIGTERM);
