@@ -20,6 +20,8 @@ constexpr int bufferSamples = 512;
 // Sounds that start "now" are placed two buffers ahead: the callback under way and the next
 // one have then not yet rendered the place where they begin.
 constexpr std::int64_t leadSamples = 2 * bufferSamples;
+// A device silent for two seconds is closed until the next sound.
+constexpr std::int64_t idleSamples = 2 * speaker::sampleRate;
 
 class SilentSpeaker final : public Speaker {
   public:
@@ -38,6 +40,39 @@ class DeviceSpeaker final : public Speaker {
             return false;
         }
         subsystemUp_ = true;
+        return openDevice();
+    }
+
+    ~DeviceSpeaker() override {
+        closeDevice();
+        if (subsystemUp_) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+
+    bool hasDevice() const override { return true; }
+    void ignoreBeeps() { follower_.ignoreBeeps(); }
+
+    void follow(const Machine& machine) override {
+        // A device that has been silent for a while is closed, so that waiting costs no
+        // audio thread; the next sound opens it again. The synth keeps its place, so the
+        // timeline is tied afresh to where the device stopped.
+        if (device_ == 0) {
+            if (!follower_.hasPending(machine.sound) || !openDevice()) {
+                return;
+            }
+        }
+        follower_.follow(machine.sound, machine.clock.elapsedSeconds(),
+                         rendered_.load(std::memory_order_acquire), leadSamples,
+                         [this](const Segment& s) { return queue_.push(s); });
+        if (!follower_.hasPending(machine.sound) &&
+            rendered_.load(std::memory_order_acquire) >= follower_.scheduledEnd() + idleSamples) {
+            closeDevice();
+        }
+    }
+
+  private:
+    bool openDevice() {
         SDL_AudioSpec want{};
         want.freq = speaker::sampleRate;
         want.format = AUDIO_F32SYS;
@@ -55,25 +90,14 @@ class DeviceSpeaker final : public Speaker {
         return true;
     }
 
-    ~DeviceSpeaker() override {
+    // Waits for the callback under way to end; none runs after it.
+    void closeDevice() {
         if (device_ != 0) {
             SDL_CloseAudioDevice(device_);
-        }
-        if (subsystemUp_) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            device_ = 0;
         }
     }
 
-    bool hasDevice() const override { return true; }
-    void ignoreBeeps() { follower_.ignoreBeeps(); }
-
-    void follow(const Machine& machine) override {
-        follower_.follow(machine.sound, machine.clock.elapsedSeconds(),
-                         rendered_.load(std::memory_order_acquire), leadSamples,
-                         [this](const Segment& s) { return queue_.push(s); });
-    }
-
-  private:
     static void SDLCALL callback(void* userdata, Uint8* stream, int bytes) {
         auto* self = static_cast<DeviceSpeaker*>(userdata);
         while (auto segment = self->queue_.front()) {

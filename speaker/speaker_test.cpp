@@ -427,6 +427,42 @@ TEST(Device, PlaysThroughSdl) {
                 2.0);
     std::remove(file.c_str());
 }
+
+// A device silent for a while is closed, and the next sound opens it again: the disk driver
+// starts its file afresh then, so the file holds the second sound alone, at its pitch.
+TEST(Device, ClosesWhenSilentAndOpensForTheNextSound) {
+    const std::string file = testing::TempDir() + "brivantelo_speaker_reopen.raw";
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    {
+        auto device = Speaker::open();
+        ASSERT_TRUE(device->hasDevice());
+        Machine machine;
+        machine.sound.addTone(0, 1047, 0.1);
+        device->follow(machine);
+        // Without its delay the disk device runs far ahead of real time: it is soon past the
+        // tone and two silent seconds, and the next call closes it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        device->follow(machine);
+        machine.clock.advanceTo(10);
+        machine.sound.addTone(10, 1568, 0.2);
+        device->follow(machine);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    unsetenv("SDL_AUDIODRIVER");
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    Samples s(bytes.size() / sizeof(float));
+    std::memcpy(s.data(), bytes.data(), s.size() * sizeof(float));
+    const std::vector<Span> spans = soundingSpans(s);
+    ASSERT_EQ(spans.size(), 1U);
+    EXPECT_NEAR(static_cast<double>(spans[0].end - spans[0].start), 0.2 * sampleRate,
+                2 * rampSamples);
+    EXPECT_NEAR(measuredHz(s, spans[0].start + 200, spans[0].end - 200), quantisedFrequency(1568),
+                2.0);
+    std::remove(file.c_str());
+}
 #endif
 
 }  // namespace

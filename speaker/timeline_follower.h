@@ -24,6 +24,12 @@ class TimelineFollower {
     bool follow(const SoundTimeline& sound, double nowSeconds, std::int64_t devicePosition,
                 std::int64_t leadSamples, const Sink& sink);
 
+    // Whether the timeline holds sounds not yet handed on.
+    bool hasPending(const SoundTimeline& sound) const {
+        return nextTone_ < sound.tones().size() ||
+               (!ignoreBeeps_ && nextBeep_ < sound.beeps().size());
+    }
+
     // From now on beeps are passed over: someone else rings them.
     void ignoreBeeps() { ignoreBeeps_ = true; }
 
