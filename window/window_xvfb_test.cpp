@@ -254,7 +254,9 @@ double pitchOfLastSound(const std::vector<float>& s, double& seconds) {
 }
 
 TEST_F(WindowTest, PlaysTheGameInARealWindow) {
-    const std::string audio = testing::TempDir() + "brivantelo_window_audio.raw";
+    // A file of this run's own, so that runs side by side do not record into each other.
+    const std::string audio =
+        testing::TempDir() + "brivantelo_window_audio_" + std::to_string(getpid()) + ".raw";
     Child game({BRIVANTELO_EXECUTABLE, "--window"},
                {"DISPLAY=" + display_, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio,
                 // D-Bus, X11 and SDL keep some memory to the end on purpose.
