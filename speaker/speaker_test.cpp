@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -401,7 +402,8 @@ TEST(Queue, CarriesEveryValueAcrossThreadsInOrder) {
 // The real device path through SDL's disk driver, which writes what the device would play
 // to a file at the device's pace: the tone reaches it at its pitch.
 TEST(Device, PlaysThroughSdl) {
-    const std::string file = testing::TempDir() + "brivantelo_speaker_disk.raw";
+    const std::string file =
+        testing::TempDir() + "brivantelo_speaker_disk_" + std::to_string(getpid()) + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -431,7 +433,8 @@ TEST(Device, PlaysThroughSdl) {
 // A device silent for a while is closed, and the next sound opens it again: the disk driver
 // starts its file afresh then, so the file holds the second sound alone, at its pitch.
 TEST(Device, ClosesWhenSilentAndOpensForTheNextSound) {
-    const std::string file = testing::TempDir() + "brivantelo_speaker_reopen.raw";
+    const std::string file =
+        testing::TempDir() + "brivantelo_speaker_reopen_" + std::to_string(getpid()) + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
