@@ -42,26 +42,37 @@ void refuse(Console& console, const TypedAnswer& typed) {
     console.setColor(std::nullopt, questionBackground);
 }
 
-void askHorse(GameState& state, Console& console, Player& player) {
+// Asks one numeric question until the typed answer passes the check and `accepts` its value,
+// keeping what was typed in `answerText`; returns the value.
+template <typename PrintQuestion, typename Accepts>
+float askNumber(GameState& state, Console& console, std::string& answerText,
+                PrintQuestion printQuestion, Accepts accepts) {
     for (;;) {
-        console.print({Tab{5}, player.name, ",su che cavallo punti (batti il numero)"});
+        printQuestion();
         const TypedAnswer typed = readAnswer(console);
-        player.horseAnswer = typed.text;
-        state.answer = player.horseAnswer;
+        answerText = typed.text;
+        state.answer = answerText;
         checkNumericAnswer(state);
         if (state.answerInvalid == 1) {
             state.answerInvalid = 0;
             refuse(console, typed);
             continue;
         }
-        const float horse = answerValue(player.horseAnswer);
-        if (horse < 1 || horse > horseCount) {
-            refuse(console, typed);
-            continue;
+        const float value = answerValue(answerText);
+        if (accepts(value)) {
+            return value;
         }
-        player.horse = horse;
-        return;
+        refuse(console, typed);
     }
+}
+
+void askHorse(GameState& state, Console& console, Player& player) {
+    player.horse = askNumber(
+        state, console, player.horseAnswer,
+        [&] {
+            console.print({Tab{5}, player.name, ",su che cavallo punti (batti il numero)"});
+        },
+        [](float horse) { return horse >= 1 && horse <= horseCount; });
 }
 
 void askStake(GameState& state, Console& console, Player& player) {
@@ -72,25 +83,12 @@ void askStake(GameState& state, Console& console, Player& player) {
         rosterEntry = state.dataList.readNext();
     }
     player.horseName = rosterEntry;
-    for (;;) {
-        console.print({Tab{5}, player.name, ",quanto punti su ", player.horseName});
-        const TypedAnswer typed = readAnswer(console);
-        player.stakeAnswer = typed.text;
-        state.answer = player.stakeAnswer;
-        checkNumericAnswer(state);
-        if (state.answerInvalid == 1) {
-            state.answerInvalid = 0;
-            refuse(console, typed);
-            continue;
-        }
-        const float stake = answerValue(player.stakeAnswer);
-        if (stake > player.cash) {
-            refuse(console, typed);
-            continue;
-        }
-        player.stake = stake;
-        return;
-    }
+    player.stake = askNumber(
+        state, console, player.stakeAnswer,
+        [&] {
+            console.print({Tab{5}, player.name, ",quanto punti su ", player.horseName});
+        },
+        [&](float stake) { return stake <= player.cash; });
 }
 
 }  // namespace

@@ -56,8 +56,7 @@ void Canvas::setGraphicsColors(int background, int palette) {
 }
 
 void Canvas::enterText() {
-    Console console(machine_);
-    console.setWidth(40);
+    machine_.display.resetText(GraphicsPage::textColumns);
 }
 
 void Canvas::plot(int x, int y, int color) {

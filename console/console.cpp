@@ -22,13 +22,7 @@ bool isBlank(char c) {
 }  // namespace
 
 void Console::setWidth(int columns) {
-    Display& display = machine_.display;
-    display.mode = VideoMode::Text;
-    display.text.width = columns <= 40 ? 40 : 80;
-    for (auto& row : display.text.cells) {
-        row.fill(TextCell{});
-    }
-    display.cursor = {};
+    machine_.display.resetText(columns <= 40 ? 40 : 80);
 }
 
 void Console::setColor(std::optional<int> foreground, std::optional<int> background,

@@ -84,27 +84,44 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-std::string fromUtf8(std::string_view utf8) {
-    std::string codes;
+std::u32string decodeUtf8(std::string_view utf8) {
+    std::u32string characters;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        int length = 1;
-        char32_t c = lead;
-        if (lead >= 0xF0) {
-            length = 4;
-            c = lead & 0x07;
-        } else if (lead >= 0xE0) {
-            length = 3;
-            c = lead & 0x0F;
-        } else if (lead >= 0xC0) {
-            length = 2;
-            c = lead & 0x1F;
+        const auto lead = static_cast<std::uint8_t>(utf8[i]);
+        int length = lead < 0x80         ? 1
+                     : (lead >> 5) == 6  ? 2
+                     : (lead >> 4) == 14 ? 3
+                     : (lead >> 3) == 30 ? 4
+                                         : 0;
+        char32_t character = 0xFFFD;
+        if (length == 0 || i + static_cast<std::size_t>(length) > utf8.size()) {
+            length = 1;
+        } else {
+            char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+            bool valid = true;
+            for (int k = 1; k < length; ++k) {
+                const auto next = static_cast<std::uint8_t>(utf8[i + static_cast<std::size_t>(k)]);
+                if ((next & 0xC0) != 0x80) {
+                    valid = false;
+                    length = k;
+                    break;
+                }
+                value = (value << 6) | (next & 0x3F);
+            }
+            if (valid) {
+                character = value;
+            }
         }
-        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += length;
+        characters += character;
+        i += static_cast<std::size_t>(length);
+    }
+    return characters;
+}
+
+std::string fromUtf8(std::string_view utf8) {
+    std::string codes;
+    for (const char32_t c : decodeUtf8(utf8)) {
         // Plain ASCII (control codes too) stands for itself in game text.
         if (c < 0x80) {
             codes += static_cast<char>(c);

@@ -16,6 +16,10 @@ char32_t glyphOf(std::uint8_t code);
 // no such character. Control characters are not glyphs and map to nothing.
 std::optional<std::uint8_t> fromUnicode(char32_t character);
 
+// UTF-8 decoded into Unicode characters; a malformed sequence gives U+FFFD, which no code
+// stands for.
+std::u32string decodeUtf8(std::string_view utf8);
+
 // Game text written in UTF-8 turned into codes; a character outside the code page becomes '?'.
 std::string fromUtf8(std::string_view utf8);
 

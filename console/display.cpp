@@ -26,6 +26,15 @@ std::uint32_t GraphicsPage::rgbOf(int pageColor) const {
     return palettes[palette & 1][(pageColor & 3) - 1];
 }
 
+void Display::resetText(int width) {
+    mode = VideoMode::Text;
+    text.width = width;
+    for (auto& row : text.cells) {
+        row.fill(TextCell{});
+    }
+    cursor = {};
+}
+
 std::optional<std::uint8_t> GraphicsPage::intactCharacter(int row, int column) const {
     const std::int16_t code = intactText[(row - 1) * textColumns + (column - 1)];
     if (code < 0) {

@@ -88,6 +88,8 @@ struct Display {
     int border = 0;
     // The PC shows its cursor only while a line is being typed.
     bool cursorVisible = false;
+    // Back to the text screen at `width` columns, all 25 rows blank on black, the cursor home.
+    void resetText(int width);
     // Rows and columns of the grid text is printed into: the text screen, or the page's cells.
     int columns() const { return mode == VideoMode::Text ? text.width : GraphicsPage::textColumns; }
 };

@@ -32,18 +32,19 @@ void Machine::idle(double maxSeconds) {
         return;
     }
     const double deadline = clock.elapsedSeconds() + maxSeconds;
-    waitingForKey_ = true;
     if (frontEnd_ == nullptr) {
         clock.advanceTo(deadline);
     } else {
-        // Cleared on every way out, ProgramClosed included.
-        struct Reset {
+        // Set while the front end sleeps, and cleared on every way out, ProgramClosed too.
+        struct KeyWait {
             bool& flag;
-            ~Reset() { flag = false; }
-        } reset{waitingForKey_};
+            explicit KeyWait(bool& f) : flag(f) { flag = true; }
+            ~KeyWait() { flag = false; }
+            KeyWait(const KeyWait&) = delete;
+            KeyWait& operator=(const KeyWait&) = delete;
+        } keyWait(waitingForKey_);
         frontEnd_->waitUntil(*this, deadline);
     }
-    waitingForKey_ = false;
     serveEvents();
 }
 

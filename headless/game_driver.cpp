@@ -184,15 +184,7 @@ void GameDriver::runFor(double seconds) {
 
 void GameDriver::type(std::string_view utf8) {
     Keyboard& keyboard = machine_.keyboard;
-    std::u32string characters;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        const int length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-        for (int k = 1; k < length && i + k < utf8.size(); ++k) {
-            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        }
-        i += static_cast<std::size_t>(length);
+    for (const char32_t c : cp437::decodeUtf8(utf8)) {
         switch (c) {
             case U'\n':
             case U'\r':

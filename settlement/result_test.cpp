@@ -13,7 +13,7 @@
 namespace brivantelo {
 namespace {
 
-using test::colors;
+using test::colorsAt;
 using test::Seat;
 using test::stateWith;
 
@@ -94,11 +94,11 @@ TEST(Result, TuneOverTheRaceThenTheWinnerLineOnTheFortyColumnScreen) {
     EXPECT_EQ(display.mode, VideoMode::Text);
     EXPECT_EQ(display.text.width, 40);
     EXPECT_EQ(display.border, 2);
-    EXPECT_TRUE(colors(driver, 13, 12, 9, 10, 12));
-    EXPECT_TRUE(colors(driver, 13, 21, 14, 30, 3));
+    EXPECT_TRUE(colorsAt(driver, 13, 12, 9, 10, 12));
+    EXPECT_TRUE(colorsAt(driver, 13, 21, 14, 30, 3));
     // The rest of the screen stays black: it is not cleared in these colours.
-    EXPECT_TRUE(colors(driver, 13, 1, 11, 7, 0));
-    EXPECT_TRUE(colors(driver, 12, 1, 40, 7, 0));
+    EXPECT_TRUE(colorsAt(driver, 13, 1, 11, 7, 0));
+    EXPECT_TRUE(colorsAt(driver, 12, 1, 40, 7, 0));
     EXPECT_EQ(display.cursor.row, 14);
 
     ASSERT_TRUE(driver.runUntilFinished());
@@ -153,10 +153,10 @@ TEST(BankruptcyScan, TwoBrokePlayersAreToldInTableOrderAndTheTableCloses) {
     EXPECT_EQ(driver.textAt(16, 12, 19), "Mi dispiace per te,");
     EXPECT_EQ(driver.textAt(17, 3, 35), "ma i cavalli non sono il tuo forte.");
     EXPECT_EQ(driver.textAt(18, 8, 22), "Tornatene pure a casa.");
-    EXPECT_TRUE(colors(driver, 15, 8, 29, 14, 12));
-    EXPECT_TRUE(colors(driver, 16, 12, 19, 14, 12));
-    EXPECT_TRUE(colors(driver, 17, 3, 35, 14, 12));
-    EXPECT_TRUE(colors(driver, 18, 8, 22, 14, 12));
+    EXPECT_TRUE(colorsAt(driver, 15, 8, 29, 14, 12));
+    EXPECT_TRUE(colorsAt(driver, 16, 12, 19, 14, 12));
+    EXPECT_TRUE(colorsAt(driver, 17, 3, 35, 14, 12));
+    EXPECT_TRUE(colorsAt(driver, 18, 8, 22, 14, 12));
 
     ASSERT_TRUE(driver.runUntilTextAt(15, 8, "Dario" + brokeLine));
     EXPECT_NEAR(driver.now() - first, 5, 1e-9);
@@ -298,13 +298,13 @@ TEST(GameOver, BoxAndTextsAfterTheTuneThenAKeyEndsTheGameWithoutStandings) {
     EXPECT_EQ(driver.row(15), " e allora:DATEVI ALL'EPICA !!!          ");
     for (int row = 1; row <= 24; ++row) {
         if (row != 15) {
-            EXPECT_TRUE(colors(driver, row, 1, 40, 8, 2));
+            EXPECT_TRUE(colorsAt(driver, row, 1, 40, 8, 2));
         }
     }
-    EXPECT_TRUE(colors(driver, 15, 1, 10, 8, 2));
-    EXPECT_TRUE(colors(driver, 15, 11, 21, 30, 12));
-    EXPECT_TRUE(colors(driver, 15, 32, 9, 8, 2));
-    EXPECT_TRUE(colors(driver, 25, 1, 40, 7, 0));
+    EXPECT_TRUE(colorsAt(driver, 15, 1, 10, 8, 2));
+    EXPECT_TRUE(colorsAt(driver, 15, 11, 21, 30, 12));
+    EXPECT_TRUE(colorsAt(driver, 15, 32, 9, 8, 2));
+    EXPECT_TRUE(colorsAt(driver, 25, 1, 40, 7, 0));
     EXPECT_EQ(driver.machine().display.cursor.row, 16);
 
     driver.press(Key::F1);

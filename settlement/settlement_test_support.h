@@ -8,6 +8,7 @@
 
 #include "console/display.h"
 #include "flow/game_state.h"
+#include "flow/program_test_support.h"
 #include "headless/game_driver.h"
 
 namespace brivantelo::test {
@@ -34,25 +35,6 @@ inline GameState stateWith(const std::vector<Seat>& seats, float soundOn = 0) {
         player.stake = seats[i].stake;
     }
     return state;
-}
-
-inline const TextCell& cell(const GameDriver& driver, int row, int column) {
-    return driver.machine().display.text.at(row, column);
-}
-
-// Every cell of the stretch shows foreground `fg` on background `bg`.
-inline testing::AssertionResult colors(const GameDriver& driver, int row, int column, int length,
-                                       int fg, int bg) {
-    for (int c = column; c < column + length; ++c) {
-        const TextCell& at = cell(driver, row, c);
-        if (at.foreground != fg || at.background != bg) {
-            return testing::AssertionFailure()
-                   << "row " << row << ", column " << c << " is " << int{at.foreground} << " on "
-                   << int{at.background} << ", not " << fg << " on " << bg << "\n"
-                   << driver.screenDump();
-        }
-    }
-    return testing::AssertionSuccess();
 }
 
 inline std::vector<double> frequencies(const GameDriver& driver) {

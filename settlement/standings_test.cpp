@@ -13,7 +13,7 @@
 namespace brivantelo {
 namespace {
 
-using test::colors;
+using test::colorsAt;
 using test::Seat;
 using test::stateWith;
 
@@ -55,7 +55,7 @@ void expectBox(const GameDriver& driver, int row, int column, const std::string&
     EXPECT_EQ(driver.textAt(row + 1, column, width), "│" + text + " │");
     EXPECT_EQ(driver.textAt(row + 2, column, width), "└" + rule + "┘");
     for (int r = row; r < row + 3; ++r) {
-        EXPECT_TRUE(colors(driver, r, column, width, 0, 2));
+        EXPECT_TRUE(colorsAt(driver, r, column, width, 0, 2));
     }
 }
 
@@ -66,7 +66,7 @@ TEST(CashStandings, FourPlayersPatternHeadingFramesAndNames) {
     ASSERT_TRUE(driver.runUntilTextAt(10, 35, "┌──────┐"));
     expectBox(driver, 10, 35, " 500$");
     EXPECT_EQ(driver.textAt(23, 1, 3), "Ada");
-    EXPECT_TRUE(colors(driver, 23, 1, 3, 7, 0));
+    EXPECT_TRUE(colorsAt(driver, 23, 1, 3, 7, 0));
 
     // The screen as the final wait for a key begins.
     ASSERT_TRUE(driver.runUntilKeyWait());
@@ -77,20 +77,20 @@ TEST(CashStandings, FourPlayersPatternHeadingFramesAndNames) {
             EXPECT_EQ(driver.row(row), row % 2 == 1 ? tops : bottoms) << row;
         }
     }
-    EXPECT_TRUE(colors(driver, 1, 1, 80, 15, 4));
+    EXPECT_TRUE(colorsAt(driver, 1, 1, 80, 15, 4));
     EXPECT_EQ(driver.textAt(6, 20, 43), "╔═════════════════════════════════════════╗");
     EXPECT_EQ(driver.textAt(7, 20, 43), "║     H O R S E               C A S H     ║");
     EXPECT_EQ(driver.textAt(8, 20, 43), "╚═╦═════════════════════════════════════╦═╝");
-    EXPECT_TRUE(colors(driver, 7, 20, 43, 14, 10));
+    EXPECT_TRUE(colorsAt(driver, 7, 20, 43, 14, 10));
     // The pattern shows on either side of the heading and the body.
     EXPECT_EQ(driver.textAt(7, 1, 19), "┌───┐┌───┐┌───┐┌───");
     EXPECT_EQ(driver.textAt(10, 1, 21), "└───┘└───┘└───┘└───┘└");
     for (int row = 9; row <= 13; ++row) {
         EXPECT_EQ(driver.textAt(row, 22, 39), "║" + std::string(37, ' ') + "║") << row;
-        EXPECT_TRUE(colors(driver, row, 22, 1, 14, 10));
+        EXPECT_TRUE(colorsAt(driver, row, 22, 1, 14, 10));
         // The middle frames are wiped in 7 on 0, the rest of the body was blanked on 0.
         EXPECT_EQ(driver.machine().display.text.at(row, 40).background, 0);
-        EXPECT_TRUE(colors(driver, row, 60, 1, 14, 10));
+        EXPECT_TRUE(colorsAt(driver, row, 60, 1, 14, 10));
     }
     expectBox(driver, 18, 1, " 500$");
     expectBox(driver, 18, 24, " 1000$");
@@ -157,7 +157,7 @@ TEST(CashStandings, ANineCharacterAmountWrapsPlayerFoursFrame) {
     // The closing pieces land in the first columns of the next rows, over player 1's frame.
     EXPECT_EQ(driver.textAt(19, 1, 8), "┐ 500$ │");
     EXPECT_EQ(driver.textAt(20, 1, 8), " │─────┘");
-    EXPECT_TRUE(colors(driver, 20, 1, 2, 0, 2));
+    EXPECT_TRUE(colorsAt(driver, 20, 1, 2, 0, 2));
     EXPECT_EQ(driver.textAt(21, 1, 2), "┘ ");
     EXPECT_EQ(driver.textAt(23, 70, 5), "Dario");
 }

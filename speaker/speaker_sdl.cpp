@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "speaker/private/silent_speaker.h"
 #include "speaker/private/spsc_queue.h"
 #include "speaker/speaker.h"
 #include "speaker/timeline_follower.h"
@@ -22,12 +23,6 @@ constexpr int bufferSamples = 512;
 constexpr std::int64_t leadSamples = 2 * bufferSamples;
 // A device silent for two seconds is closed until the next sound.
 constexpr std::int64_t idleSamples = 2 * speaker::sampleRate;
-
-class SilentSpeaker final : public Speaker {
-  public:
-    bool hasDevice() const override { return false; }
-    void follow(const Machine&) override {}
-};
 
 class DeviceSpeaker final : public Speaker {
   public:
@@ -130,7 +125,7 @@ std::unique_ptr<Speaker> Speaker::open(bool playBeeps) {
     if (device->start()) {
         return device;
     }
-    return std::make_unique<SilentSpeaker>();
+    return std::make_unique<speaker::SilentSpeaker>();
 }
 
 }  // namespace brivantelo

@@ -1,19 +1,10 @@
 // The speaker of a build without SDL: silent, and the game keeps its timing.
-#include "speaker/speaker.h"
+#include "speaker/private/silent_speaker.h"
 
 namespace brivantelo {
-namespace {
-
-class SilentSpeaker final : public Speaker {
-  public:
-    bool hasDevice() const override { return false; }
-    void follow(const Machine&) override {}
-};
-
-}  // namespace
 
 std::unique_ptr<Speaker> Speaker::open(bool) {
-    return std::make_unique<SilentSpeaker>();
+    return std::make_unique<speaker::SilentSpeaker>();
 }
 
 }  // namespace brivantelo

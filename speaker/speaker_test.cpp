@@ -399,72 +399,67 @@ TEST(Queue, CarriesEveryValueAcrossThreadsInOrder) {
 }
 
 #if BRIVANTELO_SPEAKER_HAS_SDL
-// The real device path through SDL's disk driver, which writes what the device would play
-// to a file at the device's pace: the tone reaches it at its pitch.
-TEST(Device, PlaysThroughSdl) {
-    const std::string file =
-        testing::TempDir() + "brivantelo_speaker_disk_" + std::to_string(getpid()) + ".raw";
+// What a speaker opened on SDL's disk driver plays while `play` runs with it: the driver
+// writes the device's samples to a file, 48 kHz float mono as we ask, so no conversion
+// happens. Without its delay it runs far ahead of real time.
+template <typename Play>
+Samples recordThroughDisk(const std::string& name, Play play) {
+    const std::string file = testing::TempDir() + name + "_" + std::to_string(getpid()) + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     {
         auto device = Speaker::open();
-        ASSERT_TRUE(device->hasDevice());
-        Machine machine;
-        machine.sound.addTone(0, 1047, 0.3);
-        device->follow(machine);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE(device->hasDevice());
+        play(*device);
     }
     unsetenv("SDL_AUDIODRIVER");
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    // The disk driver asks for 48 kHz float mono, as we do, so no conversion happens.
     Samples s(bytes.size() / sizeof(float));
     std::memcpy(s.data(), bytes.data(), s.size() * sizeof(float));
+    std::remove(file.c_str());
+    return s;
+}
+
+// The recording holds one sound of `seconds` at `frequencyHz`.
+void expectOneSound(const Samples& s, double seconds, double frequencyHz) {
     const std::vector<Span> spans = soundingSpans(s);
     ASSERT_EQ(spans.size(), 1U);
-    EXPECT_NEAR(static_cast<double>(spans[0].end - spans[0].start), 0.3 * sampleRate,
+    EXPECT_NEAR(static_cast<double>(spans[0].end - spans[0].start), seconds * sampleRate,
                 2 * rampSamples);
-    EXPECT_NEAR(measuredHz(s, spans[0].start + 200, spans[0].end - 200), quantisedFrequency(1047),
-                2.0);
-    std::remove(file.c_str());
+    EXPECT_NEAR(measuredHz(s, spans[0].start + 200, spans[0].end - 200),
+                quantisedFrequency(frequencyHz), 2.0);
+}
+
+// The real device path: the tone reaches it at its pitch.
+TEST(Device, PlaysThroughSdl) {
+    const Samples s = recordThroughDisk("brivantelo_speaker_disk", [](Speaker& device) {
+        Machine machine;
+        machine.sound.addTone(0, 1047, 0.3);
+        device.follow(machine);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    });
+    expectOneSound(s, 0.3, 1047);
 }
 
 // A device silent for a while is closed, and the next sound opens it again: the disk driver
 // starts its file afresh then, so the file holds the second sound alone, at its pitch.
 TEST(Device, ClosesWhenSilentAndOpensForTheNextSound) {
-    const std::string file =
-        testing::TempDir() + "brivantelo_speaker_reopen_" + std::to_string(getpid()) + ".raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
-    {
-        auto device = Speaker::open();
-        ASSERT_TRUE(device->hasDevice());
+    const Samples s = recordThroughDisk("brivantelo_speaker_reopen", [](Speaker& device) {
         Machine machine;
         machine.sound.addTone(0, 1047, 0.1);
-        device->follow(machine);
-        // Without its delay the disk device runs far ahead of real time: it is soon past the
-        // tone and two silent seconds, and the next call closes it.
+        device.follow(machine);
+        // The disk device is soon past the tone and two silent seconds, and the next call
+        // closes it.
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        device->follow(machine);
+        device.follow(machine);
         machine.clock.advanceTo(10);
         machine.sound.addTone(10, 1568, 0.2);
-        device->follow(machine);
+        device.follow(machine);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    }
-    unsetenv("SDL_AUDIODRIVER");
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-    Samples s(bytes.size() / sizeof(float));
-    std::memcpy(s.data(), bytes.data(), s.size() * sizeof(float));
-    const std::vector<Span> spans = soundingSpans(s);
-    ASSERT_EQ(spans.size(), 1U);
-    EXPECT_NEAR(static_cast<double>(spans[0].end - spans[0].start), 0.2 * sampleRate,
-                2 * rampSamples);
-    EXPECT_NEAR(measuredHz(s, spans[0].start + 200, spans[0].end - 200), quantisedFrequency(1568),
-                2.0);
-    std::remove(file.c_str());
+    });
+    expectOneSound(s, 0.2, 1568);
 }
 #endif
 

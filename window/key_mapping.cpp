@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "console/cp437.h"
+
 namespace brivantelo::window {
 namespace {
 
@@ -64,37 +66,10 @@ std::optional<Key> keyOf(SDL_Keycode symbol) {
     }
 }
 
-// Decodes UTF-8; a malformed sequence gives U+FFFD, which the keyboard refuses.
+// A malformed sequence decodes to U+FFFD, which the keyboard refuses.
 void typeUtf8(std::string_view text, Keyboard& keyboard) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        int length = lead < 0x80         ? 1
-                     : (lead >> 5) == 6  ? 2
-                     : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4
-                                         : 0;
-        char32_t character = 0xFFFD;
-        if (length == 0 || i + static_cast<std::size_t>(length) > text.size()) {
-            length = 1;
-        } else {
-            char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-            bool valid = true;
-            for (int k = 1; k < length; ++k) {
-                const auto next = static_cast<std::uint8_t>(text[i + static_cast<std::size_t>(k)]);
-                if ((next & 0xC0) != 0x80) {
-                    valid = false;
-                    length = k;
-                    break;
-                }
-                value = (value << 6) | (next & 0x3F);
-            }
-            if (valid) {
-                character = value;
-            }
-        }
+    for (const char32_t character : cp437::decodeUtf8(text)) {
         keyboard.type(character);
-        i += static_cast<std::size_t>(length);
     }
 }
 
