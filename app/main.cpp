@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "flow/main_flow.h"
+
 #if BRIVANTELO_HAVE_TERMINAL
 #include "terminal/terminal_game.h"
 #endif
@@ -54,7 +56,7 @@ int play(const Options& options) {
         if (!brivantelo::windowAvailable()) {
             return fail("no window can be opened here");
         }
-        return brivantelo::runWindowGame();
+        return brivantelo::runInWindow(brivantelo::runProgram);
     }
 #else
     if (options.place == Place::Window) {
@@ -62,7 +64,7 @@ int play(const Options& options) {
     }
 #endif
 #if BRIVANTELO_HAVE_TERMINAL
-    return brivantelo::runTerminalGame(options.terminal);
+    return brivantelo::runInTerminal(brivantelo::runProgram, options.terminal);
 #else
     (void)options;
     return fail("this build has no terminal front end");

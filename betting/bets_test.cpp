@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "betting/betting.h"
-#include "flow/program_test_support.h"
+#include "testing/screen_checks.h"
 
 namespace brivantelo {
 namespace {

@@ -5,14 +5,10 @@
 
 #include "console/canvas.h"
 #include "console/console.h"
-#include "flow/game_state.h"
+#include "game/game_ended.h"
+#include "game/game_state.h"
 
 namespace brivantelo {
-
-// Thrown by checkNumericAnswer when the answer's value is 0: the game ends at once, and the
-// main flow, which alone catches it, goes on with EndOfGame. No step of the interrupted
-// phase runs after it.
-struct GameEnded {};
 
 // Checks `state.answer`: one to eight decimal digits. Sets `answerLength`; sets
 // `answerInvalid` to 1 on a refusal; throws GameEnded on a valid answer of value 0.

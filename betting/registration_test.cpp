@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "betting/betting.h"
-#include "flow/program_test_support.h"
+#include "testing/phase_program.h"
+#include "testing/screen_checks.h"
 
 namespace brivantelo {
 namespace {
@@ -14,9 +15,8 @@ using test::beepCount;
 using test::cellAt;
 using test::colorsAt;
 using test::cursorOf;
-using test::reachMenu;
-using test::registerPlayers;
-using test::wholeProgram;
+using test::PhaseOutcome;
+using test::phaseProgram;
 
 const std::string countQuestion = "Quanti giocatori (1-4)? ";
 const std::string longNameMessage = "Per favore,batti nomi con meno di 8 lettere.";
@@ -37,18 +37,21 @@ testing::AssertionResult rowBlankFrom(const GameDriver& driver, int row, int col
 
 class Registration : public testing::Test {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(reachMenu(driver));
-        driver.press(Key::F2);
-        ASSERT_TRUE(driver.runUntilTextAt(10, 14, countQuestion));
-    }
+    void SetUp() override { ASSERT_TRUE(driver.runUntilTextAt(10, 14, countQuestion)); }
 
     void answer(const std::string& text) {
         driver.type(text + "\n");
         ASSERT_TRUE(driver.runUntilKeyWait());
     }
 
-    GameDriver driver{wholeProgram};
+    GameState state;
+    PhaseOutcome outcome;
+    // Registration, then the betting screen it leads to.
+    GameDriver driver{phaseProgram(state,
+                                   {{GamePhase::PlayerCount, askPlayerCount},
+                                    {GamePhase::PlayerNames, askPlayerNames},
+                                    {GamePhase::Betting, placeBets}},
+                                   outcome)};
 };
 
 TEST_F(Registration, TheQuestionStandsInItsColours) {
@@ -175,20 +178,12 @@ TEST_F(Registration, ARefusedNameAfterRedoFromStartIsWipedWithIt) {
 // Zero at the number of players ends the game before it starts, with no standings.
 TEST(PlayerCount, ZeroEndsTheGameWithStandingsSkipped) {
     GameState state;
-    bool ended = false;
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
-        try {
-            askPlayerCount(state, console, canvas);
-        } catch (const GameEnded&) {
-            ended = true;
-        }
-    });
+    PhaseOutcome outcome;
+    GameDriver driver(phaseProgram(state, askPlayerCount, outcome));
     ASSERT_TRUE(driver.runUntilKeyWait());
     driver.type("000\n");
     ASSERT_TRUE(driver.runUntilFinished());
-    EXPECT_TRUE(ended);
+    EXPECT_TRUE(outcome.gameEnded);
     EXPECT_EQ(state.skipStandings, 1);
     EXPECT_EQ(state.answerLength, 3);
 }
@@ -198,16 +193,12 @@ TEST(PlayerCount, AValidAnswerSetsTheCountAndClearsEveryName) {
     for (Player& player : state.players) {
         player.name = "Vecchio";
     }
-    GamePhase next = GamePhase::Quit;
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
-        next = askPlayerCount(state, console, canvas);
-    });
+    PhaseOutcome outcome;
+    GameDriver driver(phaseProgram(state, askPlayerCount, outcome));
     ASSERT_TRUE(driver.runUntilKeyWait());
     driver.type("3\n");
     ASSERT_TRUE(driver.runUntilFinished());
-    EXPECT_EQ(next, GamePhase::PlayerNames);
+    EXPECT_EQ(outcome.next, GamePhase::PlayerNames);
     EXPECT_EQ(state.playerCount, 3);
     EXPECT_EQ(state.skipStandings, 0);
     for (const Player& player : state.players) {

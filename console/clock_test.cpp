@@ -6,7 +6,7 @@
 #include "console/canvas.h"
 #include "console/clock.h"
 #include "console/random.h"
-#include "headless/game_driver.h"
+#include "testing/game_driver.h"
 
 namespace brivantelo {
 namespace {

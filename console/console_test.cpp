@@ -4,7 +4,7 @@
 
 #include "console/canvas.h"
 #include "console/cp437.h"
-#include "headless/game_driver.h"
+#include "testing/game_driver.h"
 
 namespace brivantelo {
 namespace {

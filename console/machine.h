@@ -2,6 +2,8 @@
 // generator, and the front end that presents them and feeds in keys and time.
 #pragma once
 
+#include <functional>
+
 #include "console/clock.h"
 #include "console/display.h"
 #include "console/keyboard.h"
@@ -62,5 +64,9 @@ class Machine {
     bool waitingForKey_ = false;
     bool breakTrapped_ = false;
 };
+
+// A program that runs on the machine: the game, or a test's own. Front ends are handed one
+// and know nothing of what it does.
+using Program = std::function<void(Machine&)>;
 
 }  // namespace brivantelo

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/canvas.h"
-#include "headless/game_driver.h"
+#include "testing/game_driver.h"
 
 namespace brivantelo {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "betting/betting.h"
 #include "console/cp437.h"
-#include "flow/program_test_support.h"
 #include "flow/screens.h"
+#include "testing/whole_program.h"
 
 namespace brivantelo {
 namespace {

@@ -4,6 +4,7 @@
 
 #include "betting/betting.h"
 #include "flow/screens.h"
+#include "game/game_ended.h"
 #include "race/race.h"
 #include "settlement/settlement.h"
 
@@ -83,36 +84,6 @@ void runProgram(Machine& machine) {
     } catch (const ProgramClosed&) {
         // The front end has gone (window closed, test over): nothing is left to show.
     }
-}
-
-const char* phaseName(GamePhase phase) {
-    switch (phase) {
-        case GamePhase::Title:
-            return "Title";
-        case GamePhase::Menu:
-            return "Menu";
-        case GamePhase::Instructions:
-            return "Instructions";
-        case GamePhase::PlayerCount:
-            return "PlayerCount";
-        case GamePhase::PlayerNames:
-            return "PlayerNames";
-        case GamePhase::Betting:
-            return "Betting";
-        case GamePhase::Race:
-            return "Race";
-        case GamePhase::Result:
-            return "Result";
-        case GamePhase::BankruptcyScan:
-            return "BankruptcyScan";
-        case GamePhase::GameOver:
-            return "GameOver";
-        case GamePhase::EndOfGame:
-            return "EndOfGame";
-        case GamePhase::Quit:
-            return "Quit";
-    }
-    return "?";
 }
 
 }  // namespace brivantelo

@@ -6,7 +6,7 @@
 #include "console/canvas.h"
 #include "console/console.h"
 #include "console/machine.h"
-#include "flow/game_state.h"
+#include "game/game_state.h"
 
 namespace brivantelo {
 

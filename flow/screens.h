@@ -3,7 +3,7 @@
 
 #include "console/canvas.h"
 #include "console/console.h"
-#include "flow/game_state.h"
+#include "game/game_state.h"
 
 namespace brivantelo {
 

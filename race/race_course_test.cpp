@@ -5,9 +5,9 @@
 
 #include "console/canvas.h"
 #include "console/console.h"
-#include "headless/game_driver.h"
 #include "race/race.h"
-#include "race/race_test_support.h"
+#include "testing/game_driver.h"
+#include "testing/race_pictures.h"
 
 namespace brivantelo {
 namespace {

@@ -6,9 +6,9 @@
 
 #include "console/canvas.h"
 #include "console/console.h"
-#include "headless/game_driver.h"
 #include "settlement/settlement.h"
-#include "settlement/settlement_test_support.h"
+#include "testing/game_driver.h"
+#include "testing/settlement_seats.h"
 
 namespace brivantelo {
 namespace {

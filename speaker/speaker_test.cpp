@@ -16,11 +16,11 @@
 
 #include "console/canvas.h"
 #include "console/machine.h"
-#include "speaker/offline_render.h"
 #include "speaker/private/spsc_queue.h"
 #include "speaker/speaker.h"
 #include "speaker/timeline_follower.h"
 #include "speaker/tone_synth.h"
+#include "testing/offline_render.h"
 
 namespace brivantelo::speaker {
 namespace {

@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include "console/machine.h"
-#include "flow/main_flow.h"
 #include "terminal/private/terminal_front_end.h"
 #include "terminal/private/terminal_session.h"
 
@@ -24,7 +23,7 @@ double localSecondsSinceMidnight() {
 
 }  // namespace
 
-int runTerminalGame(const TerminalOptions& options) {
+int runInTerminal(const Program& program, const TerminalOptions& options) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("brivantelo: the terminal game needs a terminal on stdin and stdout\n", stderr);
         return 2;
@@ -38,7 +37,7 @@ int runTerminalGame(const TerminalOptions& options) {
     machine.clock.setTimeOfDayAtStart(localSecondsSinceMidnight());
     terminal::TerminalFrontEnd frontEnd(session, options);
     machine.attach(&frontEnd);
-    runProgram(machine);
+    program(machine);
     machine.attach(nullptr);
     return 0;
 }

@@ -1,5 +1,7 @@
-// The game in a terminal: the terminal front end's entry point.
+// A program in a terminal: the terminal front end's entry point.
 #pragma once
+
+#include "console/machine.h"
 
 namespace brivantelo {
 
@@ -8,8 +10,8 @@ struct TerminalOptions {
     Colors colors = Colors::Auto;
 };
 
-// Runs the whole game in the terminal on stdin/stdout; returns the exit status (2 with a
-// one-line error when stdin or stdout is not a terminal).
-int runTerminalGame(const TerminalOptions& options);
+// Runs `program` in the terminal on stdin/stdout; returns the exit status (2 with a one-line
+// error when stdin or stdout is not a terminal).
+int runInTerminal(const Program& program, const TerminalOptions& options);
 
 }  // namespace brivantelo

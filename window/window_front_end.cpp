@@ -8,6 +8,8 @@
 namespace brivantelo::window {
 namespace {
 
+using namespace frame;
+
 // Frames are put on the screen at most this often while the program is busy; before it
 // sleeps the screen is always brought up to date.
 constexpr auto busyFrameInterval = std::chrono::milliseconds(8);

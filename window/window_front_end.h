@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "console/machine.h"
+#include "frame/frame_renderer.h"
+#include "frame/presentation.h"
 #include "speaker/speaker.h"
-#include "window/frame_renderer.h"
-#include "window/presentation.h"
 
 namespace brivantelo::window {
 
@@ -49,9 +49,9 @@ class WindowFrontEnd final : public FrontEnd {
     Speaker& speaker_;
     SteadyClock::time_point start_;
     SDL_Window* window_ = nullptr;
-    std::optional<Scaler> scaler_;
+    std::optional<frame::Scaler> scaler_;
     // The frame on the screen.
-    std::unique_ptr<Frame> frame_ = std::make_unique<Frame>();
+    std::unique_ptr<frame::Frame> frame_ = std::make_unique<frame::Frame>();
     std::uint32_t shownBorder_ = 0;
     // Where the picture is drawn when the window's pixels are not 32-bit RGB.
     std::vector<std::uint32_t> staging_;

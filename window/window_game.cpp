@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "flow/main_flow.h"
 #include "speaker/speaker.h"
 #include "window/window_front_end.h"
 
@@ -36,7 +35,7 @@ bool windowAvailable() {
     return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
-int runWindowGame() {
+int runInWindow(const Program& program) {
     const auto start = std::chrono::steady_clock::now();
     // Only what the game uses: the joystick subsystem would turn SDL's event wait into
     // polling.
@@ -57,7 +56,7 @@ int runWindowGame() {
         window::WindowFrontEnd frontEnd(*speaker, start);
         if (frontEnd.opened()) {
             machine.attach(&frontEnd);
-            runProgram(machine);
+            program(machine);
             machine.attach(nullptr);
         } else {
             std::fprintf(stderr, "brivantelo: no window can be opened: %s\n", SDL_GetError());

@@ -7,7 +7,7 @@ bool windowAvailable() {
     return false;
 }
 
-int runWindowGame() {
+int runInWindow(const Program&) {
     return 2;
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/canvas.h"
-#include "flow/game_state.h"
+#include "game/game_state.h"
 
 namespace brivantelo::race {
 

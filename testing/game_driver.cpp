@@ -1,4 +1,4 @@
-#include "headless/game_driver.h"
+#include "testing/game_driver.h"
 
 #include <sstream>
 

@@ -21,11 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "flow/program_test_support.h"
-#include "headless/game_driver.h"
-#include "window/frame_renderer.h"
-#include "window/presentation.h"
-#include "window/spawn_support.h"
+#include "frame/frame_renderer.h"
+#include "frame/presentation.h"
+#include "testing/game_driver.h"
+#include "testing/spawn_child.h"
+#include "testing/whole_program.h"
 
 extern char** environ;
 
@@ -34,6 +34,9 @@ bool closeWindow(const std::string& display, unsigned long window);
 
 namespace brivantelo::window {
 namespace {
+
+using namespace frame;
+using test::spawnChild;
 
 using namespace std::chrono_literals;
 

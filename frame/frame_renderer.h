@@ -7,7 +7,7 @@
 
 #include "console/display.h"
 
-namespace brivantelo::window {
+namespace brivantelo::frame {
 
 constexpr int frameWidth = 640;
 constexpr int frameHeight = 400;
@@ -49,4 +49,4 @@ void renderFrame(const Display& display, bool blinkOn, Frame& frame);
 // stays as it was.
 void renderRows(const Display& display, bool blinkOn, Frame& frame, int fromRow, int toRow);
 
-}  // namespace brivantelo::window
+}  // namespace brivantelo::frame

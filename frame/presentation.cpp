@@ -1,11 +1,11 @@
-#include "window/presentation.h"
+#include "frame/presentation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "window/frame_renderer.h"
+#include "frame/frame_renderer.h"
 
-namespace brivantelo::window {
+namespace brivantelo::frame {
 namespace {
 
 int widthFor(int height) {
@@ -133,4 +133,4 @@ void Scaler::draw(const Frame& frame, std::uint32_t border, int from, int to, st
     }
 }
 
-}  // namespace brivantelo::window
+}  // namespace brivantelo::frame

@@ -12,7 +12,7 @@
 
 #include "console/display.h"
 #include "console/glyphs.h"
-#include "flow/game_state.h"
+#include "game/game_state.h"
 
 namespace brivantelo::test {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace brivantelo::window {
+namespace brivantelo::frame {
 
 struct Rect {
     int x = 0;
@@ -59,4 +59,4 @@ class Scaler {
     std::vector<Tap> rows_;
 };
 
-}  // namespace brivantelo::window
+}  // namespace brivantelo::frame

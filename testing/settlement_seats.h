@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "console/display.h"
-#include "flow/game_state.h"
-#include "flow/program_test_support.h"
-#include "headless/game_driver.h"
+#include "game/game_state.h"
+#include "testing/game_driver.h"
+#include "testing/screen_checks.h"
 
 namespace brivantelo::test {
 

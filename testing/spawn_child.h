@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace brivantelo::window {
+namespace brivantelo::test {
 
 // Starts `args` with `extraEnv` in front of this process's environment, its output to
 // /dev/null (and its errors too when `quietErrors`); -1 if it could not be started.
@@ -45,4 +45,4 @@ inline pid_t spawnChild(std::vector<std::string> args, const std::vector<std::st
     return pid;
 }
 
-}  // namespace brivantelo::window
+}  // namespace brivantelo::test

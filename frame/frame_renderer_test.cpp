@@ -1,4 +1,4 @@
-#include "window/frame_renderer.h"
+#include "frame/frame_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,10 @@
 #include <vector>
 
 #include "console/glyphs.h"
-#include "flow/program_test_support.h"
-#include "headless/game_driver.h"
-#include "window/presentation.h"
+#include "frame/presentation.h"
+#include "testing/frame_checks.h"
 
-namespace brivantelo::window {
+namespace brivantelo::frame {
 
 void PrintTo(const Rect& r, std::ostream* out) {
     *out << r.width << "x" << r.height << " at (" << r.x << ", " << r.y << ")";
@@ -21,135 +20,7 @@ void PrintTo(const Rect& r, std::ostream* out) {
 
 namespace {
 
-// What one pixel of the frame must be, worked out from the cell under it and its glyph.
-std::uint32_t expectedPixel(const Display& display, bool blinkOn, int x, int y) {
-    if (display.mode == VideoMode::Graphics) {
-        return display.page.rgbOf(display.page.pixel(x / 2, y / 2));
-    }
-    const int cellWidth = display.text.width == 40 ? 16 : 8;
-    const TextCell& cell = display.text.at(y / 16 + 1, x / cellWidth + 1);
-    const int background = cell.background % 8;
-    const bool hidden = cell.foreground >= 16 && !blinkOn;
-    const int foreground = hidden ? background : cell.foreground % 16;
-    const int glyphColumn = (x % cellWidth) * 8 / cellWidth;
-    const bool lit = (glyphs::font8x16()[cell.character][y % 16] >> (7 - glyphColumn)) & 1;
-    const bool underCursor =
-        display.cursorVisible && blinkOn && y % 16 >= 14 && y / 16 + 1 == display.cursor.row &&
-        x / cellWidth + 1 == std::min(display.cursor.column, display.text.width);
-    return textColorRgb(lit ? foreground : underCursor ? cell.foreground % 16 : background);
-}
-
-testing::AssertionResult matchesModel(const Display& display, bool blinkOn) {
-    auto frame = std::make_unique<Frame>();
-    frame->pixels.fill(0x123456);  // nothing of this may be left
-    renderFrame(display, blinkOn, *frame);
-    int wrong = 0;
-    std::ostringstream first;
-    for (int y = 0; y < frameHeight; ++y) {
-        for (int x = 0; x < frameWidth; ++x) {
-            const std::uint32_t want = expectedPixel(display, blinkOn, x, y);
-            if (frame->at(x, y) != want && wrong++ == 0) {
-                first << "first at (" << x << ", " << y << "): " << std::hex << frame->at(x, y)
-                      << " instead of " << want;
-            }
-        }
-    }
-    if (wrong == 0) {
-        return testing::AssertionSuccess();
-    }
-    return testing::AssertionFailure() << wrong << " pixels differ; " << first.str();
-}
-
-int pixelsOf(const Display& display, bool blinkOn, std::uint32_t rgb) {
-    auto frame = std::make_unique<Frame>();
-    renderFrame(display, blinkOn, *frame);
-    int count = 0;
-    for (const std::uint32_t p : frame->pixels) {
-        count += p == rgb ? 1 : 0;
-    }
-    return count;
-}
-
-// The screens of the real game, reached as a player would, each drawn in both halves of
-// the blink and compared pixel for pixel.
-TEST(FrameRenderer, DrawsTheGamesScreensPixelForPixel) {
-    GameDriver driver(test::wholeProgram);
-    auto check = [&](const char* screen) {
-        SCOPED_TRACE(screen);
-        const Display& display = driver.machine().display;
-        EXPECT_TRUE(matchesModel(display, true)) << driver.screenDump();
-        EXPECT_TRUE(matchesModel(display, false)) << driver.screenDump();
-    };
-    ASSERT_TRUE(driver.runUntilTextAt(23, 27, "Premi un tasto per iniziare."));
-    ASSERT_TRUE(driver.runUntilKeyWait());
-    check("title");
-    driver.type(" ");
-    ASSERT_TRUE(driver.runUntilTextAt(23, 7, "Suono"));
-    ASSERT_TRUE(driver.runUntilKeyWait());
-    check("menu");
-
-    for (int step = 0; step < 100; ++step) {
-        driver.machine().random.scriptOne(0.99f);
-        for (int horse = 2; horse <= 5; ++horse) {
-            driver.machine().random.scriptOne(0);
-        }
-    }
-    ASSERT_TRUE(test::registerPlayers(driver, {"Ugo"}));
-    for (const char* typed : {"1\n", "100\n"}) {
-        ASSERT_TRUE(driver.runUntilKeyWait());
-        driver.type(typed);
-    }
-    ASSERT_TRUE(driver.runUntilKeyWait());
-    check("the start message on the betting screen");
-    driver.type(" ");
-    // The winning tune plays over the finished race.
-    ASSERT_TRUE(driver.runUntil([](const Machine& m) {
-        return m.display.mode == VideoMode::Graphics && !m.sound.tones().empty() &&
-               m.sound.tones().back().frequencyHz == 1568 &&
-               m.sound.tones().back().durationSeconds == 1.75;
-    }));
-    check("the finished course");
-    EXPECT_GT(pixelsOf(driver.machine().display, true, driver.machine().display.page.rgbOf(3)),
-              1000);
-
-    ASSERT_TRUE(driver.runUntilTextAt(13, 12, "Ha vinto Furia d' oro"));
-    const Display& result = driver.machine().display;
-    ASSERT_EQ(result.text.width, 40);
-    ASSERT_TRUE(changesWithBlink(result));
-    check("the result on 40 columns, with the blinking winner");
-    // The blinking name is there in one half and gone in the other.
-    const std::uint32_t yellow = textColorRgb(14);
-    EXPECT_GT(pixelsOf(result, true, yellow), pixelsOf(result, false, yellow) + 100);
-}
-
-// While a line is typed the cursor blinks under the next character, and only then.
-TEST(FrameRenderer, ShowsTheCursorWhileALineIsTyped) {
-    GameDriver driver(test::wholeProgram);
-    ASSERT_TRUE(test::reachMenu(driver));
-    const Display& display = driver.machine().display;
-    EXPECT_FALSE(display.cursorVisible);
-    EXPECT_EQ(cursorRow(display), -1);
-    driver.press(Key::F2);
-    ASSERT_TRUE(driver.runUntilTextAt(10, 14, "Quanti giocatori (1-4)? "));
-    driver.type("12");
-    ASSERT_TRUE(driver.runUntilKeyWait());
-    ASSERT_TRUE(display.cursorVisible);
-    EXPECT_TRUE(changesWithBlink(display));
-    EXPECT_TRUE(matchesModel(display, true));
-    EXPECT_TRUE(matchesModel(display, false));
-    // The underline stands at column 40, after "12" typed from column 38, in light green.
-    auto frame = std::make_unique<Frame>();
-    for (const bool blinkOn : {true, false}) {
-        renderFrame(display, blinkOn, *frame);
-        for (int x = 39 * 8; x < 40 * 8; ++x) {
-            EXPECT_EQ(frame->at(x, 9 * 16 + 15), blinkOn ? textColorRgb(10) : textColorRgb(6));
-        }
-    }
-    driver.type("\b\b1\n");
-    ASSERT_TRUE(driver.runUntilTextAt(12, 10, "COME TI CHIAMI GIOC."));
-    ASSERT_TRUE(driver.runUntilKeyWait());
-    EXPECT_EQ(cursorRow(display), 11);
-}
+using test::matchesModel;
 
 // A screen made for the test: every colour pair, blinking and bright backgrounds, full and
 // empty glyphs, at both widths, and the page in both palettes.
@@ -314,4 +185,4 @@ TEST(Presentation, ScalesSharply) {
 }
 
 }  // namespace
-}  // namespace brivantelo::window
+}  // namespace brivantelo::frame

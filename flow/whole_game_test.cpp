@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "flow/program_test_support.h"
-#include "headless/game_driver.h"
+#include "testing/game_driver.h"
+#include "testing/whole_program.h"
 
 namespace brivantelo {
 namespace {

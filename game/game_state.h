@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "betting/data_list.h"
+#include "game/data_list.h"
 
 namespace brivantelo {
 
@@ -28,8 +28,6 @@ enum class GamePhase {
     EndOfGame,
     Quit,
 };
-
-const char* phaseName(GamePhase phase);
 
 // Texts are code page 437; every number is a single-precision real, as the game keeps them.
 struct Player {

@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "window/frame_renderer.h"
-#include "window/presentation.h"
-#include "window/spawn_support.h"
+#include "frame/frame_renderer.h"
+#include "frame/presentation.h"
+#include "testing/spawn_child.h"
 
 extern char** environ;
 
@@ -30,10 +30,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-namespace bw = brivantelo::window;
+namespace bw = brivantelo::frame;
 
 pid_t spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv) {
-    return bw::spawnChild(std::move(args), extraEnv, true);
+    return brivantelo::test::spawnChild(std::move(args), extraEnv, true);
 }
 
 double cpuSeconds(pid_t pid) {

@@ -1,4 +1,4 @@
-#include "speaker/offline_render.h"
+#include "testing/offline_render.h"
 
 #include "speaker/timeline_follower.h"
 #include "speaker/tone_synth.h"

@@ -1,4 +1,4 @@
-// Helpers for tests that drive the whole program, or one phase of it, on the headless machine.
+// The whole game as a test's program, and the ways to its screens a player takes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,7 +9,8 @@
 
 #include "console/machine.h"
 #include "flow/main_flow.h"
-#include "headless/game_driver.h"
+#include "testing/game_driver.h"
+#include "testing/screen_checks.h"
 
 namespace brivantelo::test {
 
@@ -40,33 +41,6 @@ inline testing::AssertionResult registerPlayers(GameDriver& driver,
         driver.type(name + "\n");
     }
     return driver.runUntilTextAt(7, 22, "-------- LISTA CAVALLI --------");
-}
-
-inline std::size_t beepCount(const GameDriver& driver) {
-    return driver.machine().sound.beeps().size();
-}
-
-inline const TextCell& cellAt(const GameDriver& driver, int row, int column) {
-    return driver.machine().display.text.at(row, column);
-}
-
-// Every cell from `column` on for `length` cells shows foreground `fg` on background `bg`.
-inline testing::AssertionResult colorsAt(const GameDriver& driver, int row, int column, int length,
-                                         int fg, int bg) {
-    for (int c = column; c < column + length; ++c) {
-        const TextCell& cell = cellAt(driver, row, c);
-        if (cell.foreground != fg || cell.background != bg) {
-            return testing::AssertionFailure()
-                   << "row " << row << ", column " << c << " is " << int{cell.foreground} << " on "
-                   << int{cell.background} << ", not " << fg << " on " << bg << "\n"
-                   << driver.screenDump();
-        }
-    }
-    return testing::AssertionSuccess();
-}
-
-inline Cursor cursorOf(const GameDriver& driver) {
-    return driver.machine().display.cursor;
 }
 
 }  // namespace brivantelo::test

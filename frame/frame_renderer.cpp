@@ -1,11 +1,11 @@
-#include "window/frame_renderer.h"
+#include "frame/frame_renderer.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "console/glyphs.h"
 
-namespace brivantelo::window {
+namespace brivantelo::frame {
 namespace {
 
 // Glyph rows drawn Stretch pixels wide per glyph pixel (1 at 80 columns, 2 at 40).
@@ -128,4 +128,4 @@ void renderRows(const Display& display, bool blinkOn, Frame& frame, int fromRow,
     }
 }
 
-}  // namespace brivantelo::window
+}  // namespace brivantelo::frame

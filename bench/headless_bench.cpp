@@ -7,7 +7,7 @@
 
 #include "console/canvas.h"
 #include "console/console.h"
-#include "headless/game_driver.h"
+#include "testing/game_driver.h"
 
 namespace {
 

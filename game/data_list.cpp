@@ -1,4 +1,4 @@
-#include "betting/data_list.h"
+#include "game/data_list.h"
 
 namespace brivantelo {
 
