@@ -38,32 +38,23 @@ std::string rowCodes(const Display& display, int row) {
 
 GameDriver::GameDriver(Program program, double timeOfDayAtStart) {
     machine_.clock.setTimeOfDayAtStart(timeOfDayAtStart);
-    frontEnd_.setWaitHook([this](Machine& machine, double deadline) {
-        onWait(machine, deadline, machine.waitingForKey());
-    });
+    frontEnd_.setWaitHook(
+        [this](Machine& machine, double) { onWait(machine, machine.waitingForKey()); });
     machine_.attach(&frontEnd_);
-    thread_ = std::thread([this, program = std::move(program)] { gameThreadMain(program); });
+    fiber_ = std::make_unique<test::Fiber>(
+        [this, program = std::move(program)] { programMain(program); });
 }
 
 GameDriver::~GameDriver() {
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-        gameTurn_ = true;
+    // A program that has started and not ended is woken to end at once (it sees
+    // ProgramClosed); one that never started never runs.
+    closing_ = true;
+    if (started_ && !finished_) {
+        fiber_->resume();
     }
-    changed_.notify_all();
-    thread_.join();
 }
 
-void GameDriver::gameThreadMain(Program program) {
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return gameTurn_; });
-        if (closing_) {
-            finished_ = true;
-            return;
-        }
-    }
+void GameDriver::programMain(const Program& program) {
     std::string failure;
     try {
         program(machine_);
@@ -75,30 +66,19 @@ void GameDriver::gameThreadMain(Program program) {
     } catch (...) {
         failure = "the program threw an unknown exception";
     }
-    {
-        std::lock_guard lock(mutex_);
-        failureText_ = failure;
-        finished_ = true;
-        gameTurn_ = false;
-    }
-    changed_.notify_all();
+    failureText_ = failure;
+    finished_ = true;
 }
 
-void GameDriver::onWait(Machine& machine, double, bool keyWait) {
-    // The test's condition is looked at here, on the program's thread, while the test sleeps
-    // in resumeGame: the program runs on without a thread switch until it holds. The test
-    // touches none of these values before the program hands back, and the handover below
-    // orders everything written before it; the lock is not held, so that a condition may ask
-    // the driver anything.
+void GameDriver::onWait(Machine& machine, bool keyWait) {
+    // The test's condition is looked at here, on the program's stack: the program runs on
+    // until it holds, and only then does the test take its turn.
     waitingForKey_ = keyWait;
     if (!closing_ && machine.clock.elapsedSeconds() < runDeadline_ && activeCondition_ != nullptr &&
         !(*activeCondition_)(machine)) {
         return;
     }
-    std::unique_lock lock(mutex_);
-    gameTurn_ = false;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return gameTurn_; });
+    fiber_->suspend();
     waitingForKey_ = false;
     if (closing_) {
         throw ProgramClosed{};
@@ -106,18 +86,8 @@ void GameDriver::onWait(Machine& machine, double, bool keyWait) {
 }
 
 void GameDriver::resumeGame() {
-    std::unique_lock lock(mutex_);
-    if (finished_) {
-        return;
-    }
-    gameTurn_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return !gameTurn_; });
-}
-
-bool GameDriver::finished() const {
-    std::lock_guard lock(mutex_);
-    return finished_;
+    started_ = true;
+    fiber_->resume();
 }
 
 testing::AssertionResult GameDriver::runUntil(const Condition& condition, double limitSeconds) {

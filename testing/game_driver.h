@@ -1,19 +1,19 @@
 // Drives a program on the headless machine from a test: type keys, let virtual time pass,
-// and look at the screen cells, page pixels and tone timeline. The program runs on a thread
-// of its own in lockstep with the test, which looks only while the program waits.
+// and look at the screen cells, page pixels and tone timeline. The program runs on a stack of
+// its own on the test's thread, in turns with the test, which looks only while the program
+// waits.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "console/machine.h"
 #include "headless/headless_front_end.h"
+#include "testing/fiber.h"
 
 namespace brivantelo {
 
@@ -24,7 +24,7 @@ class GameDriver {
 
     // `timeOfDayAtStart` is the seconds since midnight at which the machine starts.
     explicit GameDriver(Program program, double timeOfDayAtStart = 12 * 3600.0);
-    // Ends a program that is still running (it sees ProgramClosed) and joins its thread.
+    // Ends a program that is still running (it sees ProgramClosed).
     ~GameDriver();
     GameDriver(const GameDriver&) = delete;
     GameDriver& operator=(const GameDriver&) = delete;
@@ -50,7 +50,7 @@ class GameDriver {
     void press(Key key);
     void pressBreak();
 
-    bool finished() const;
+    bool finished() const { return finished_; }
     bool waitingForKey() const { return waitingForKey_; }
     Machine& machine() { return machine_; }
     const Machine& machine() const { return machine_; }
@@ -64,17 +64,15 @@ class GameDriver {
     bool screenContains(std::string_view utf8) const;
 
   private:
-    void gameThreadMain(Program program);
-    void onWait(Machine& machine, double deadlineSeconds, bool keyWait);
+    void programMain(const Program& program);
+    void onWait(Machine& machine, bool keyWait);
     void resumeGame();
     testing::AssertionResult failure(std::string_view what) const;
 
     Machine machine_;
     HeadlessFrontEnd frontEnd_;
-    std::thread thread_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    bool gameTurn_ = false;
+    std::unique_ptr<test::Fiber> fiber_;
+    bool started_ = false;
     bool finished_ = false;
     bool closing_ = false;
     bool waitingForKey_ = false;
