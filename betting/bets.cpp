@@ -1,81 +1,125 @@
+#include <algorithm>  // for std::max
 #include <string>
+#include <string_view>
 
 #include "betting/betting.h"
-#include "betting/private/typed_answer.h"
+#include "console/display.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo {
 namespace {
 
-constexpr int questionBackground = 13;
-constexpr int screenBackground = 1;
+constexpr int screenBackground = Blue;
+constexpr int questionForeground = Yellow;
+constexpr int questionBackground = LightMagenta;
+
+constexpr int cashListRow = 2;
+// The entry after player I's starts at column 22 × I: columns 1, 22, 44, 66.
+constexpr int cashListStep = 22;
+constexpr int horseListTitleRow = 7;
+constexpr int horseListTitleColumn = 22;
+// Horse k is listed on row k + 8.
+constexpr int horseListRowBefore = 8;
+constexpr int horseListColumn = 28;
+
+// The horse questions stand from this row on, then the stake questions, one row each.
+constexpr int firstQuestionRow = 17;
+constexpr int questionColumn = 5;
+constexpr std::string_view horseQuestion = ",su che cavallo punti (batti il numero)";
+constexpr std::string_view stakeQuestion = ",quanto punti su ";
+// The "? " the line editor prints before the answer.
+constexpr int inputMarkWidth = 2;
+// Row 25 never scrolls: a line end on this row moves rows 1 to 24 up.
+constexpr int lastScrollingRow = TextScreen::rows - 1;
 
 void showCashList(const GameState& state, Console& console, int playerCount) {
-    console.locate(2, 1);
+    console.locate(cashListRow, 1);
     int cashListColumn = 1;
     for (int number = 1; number <= playerCount; ++number) {
         const Player& player = state.player(number);
-        console.setColor(10, 4);
+        console.setColor(LightGreen, Red);
         console.print({Tab{cashListColumn}, player.name, " $", player.cash});
-        cashListColumn = 22 * number;
+        cashListColumn = cashListStep * number;
     }
 }
 
 void showHorseList(GameState& state, Console& console) {
-    console.setColor(14, 4);
-    console.locate(7, 22);
+    console.setColor(Yellow, Red);
+    console.locate(horseListTitleRow, horseListTitleColumn);
     console.println({"-------- LISTA CAVALLI --------"});
     state.dataList.rewind();
-    console.setColor(10, 6);
+    console.setColor(LightGreen, Brown);
     for (int horse = 1; horse <= horseCount; ++horse) {
-        console.locate(horse + 8, 28);
+        console.locate(horse + horseListRowBefore, horseListColumn);
         const std::string rosterEntry = state.dataList.readNext();
         console.println({horse, ".  ", rosterEntry});
     }
 }
 
-// A refused answer is wiped on the screen's own background and the question is asked again
-// over itself on the same row.
-void refuse(Console& console, const TypedAnswer& typed) {
-    console.beep();
-    console.setColor(std::nullopt, screenBackground);
-    wipeAnswer(console, typed);
-    console.setColor(std::nullopt, questionBackground);
+int textWidth(std::string_view text) {
+    return static_cast<int>(text.size());
 }
 
+// Where a question is asked again after a refusal, and where its answer begins there.
+struct ReaskPlace {
+    int row = firstQuestionRow;
+    int answerColumn = 1;
+};
+
 // Asks one numeric question until the typed answer passes the check and `accepts` its value,
-// keeping what was typed in `answerText`; returns the value.
+// keeping what was typed in `answerText`; returns the value. A refused answer beeps, the
+// answer's length in blanks on the screen's background goes over `place`, and the question
+// is asked again from the start of that row, over what stands there.
 template <typename PrintQuestion, typename Accepts>
-float askNumber(GameState& state, Console& console, std::string& answerText,
+float askNumber(GameState& state, Console& console, std::string& answerText, ReaskPlace place,
                 PrintQuestion printQuestion, Accepts accepts) {
+    // A question on the last scrolling row is moved up by its own answer's line end; asking
+    // it again on that row would move the whole betting screen up once more with every
+    // refusal. It is asked again where it now stands instead, so that the screen ends up as
+    // after an accepted answer.
+    const bool followsScroll = place.row == lastScrollingRow;
     for (;;) {
         printQuestion();
-        const TypedAnswer typed = readAnswer(console);
-        answerText = typed.text;
+        const long scrolledBefore = console.scrolledRows();
+        answerText = console.inputLine("");
+        const long scrolled = console.scrolledRows() - scrolledBefore;
         state.answer = answerText;
         checkNumericAnswer(state);
-        if (state.answerInvalid == 1) {
-            state.answerInvalid = 0;
-            refuse(console, typed);
-            continue;
+        const bool passed = state.answerInvalid == 0;
+        state.answerInvalid = 0;
+        if (passed) {
+            const float value = answerValue(answerText);
+            if (accepts(value)) {
+                return value;
+            }
         }
-        const float value = answerValue(answerText);
-        if (accepts(value)) {
-            return value;
+        if (followsScroll) {
+            place.row = static_cast<int>(std::max(1L, place.row - scrolled));
         }
-        refuse(console, typed);
+        console.beep();
+        console.setColor(std::nullopt, screenBackground);
+        console.locate(place.row, place.answerColumn);
+        console.print({Spc{roundHalfEven(state.answerLength)}});
+        console.locate(place.row, 1);
+        console.setColor(std::nullopt, questionBackground);
     }
 }
 
-void askHorse(GameState& state, Console& console, Player& player) {
+void askHorse(GameState& state, Console& console, int number) {
+    Player& player = state.player(number);
+    const ReaskPlace place{
+        firstQuestionRow - 1 + number,
+        questionColumn + textWidth(player.name) + textWidth(horseQuestion) + inputMarkWidth};
     player.horse = askNumber(
-        state, console, player.horseAnswer,
+        state, console, player.horseAnswer, place,
         [&] {
-            console.print({Tab{5}, player.name, ",su che cavallo punti (batti il numero)"});
+            console.print({Tab{questionColumn}, player.name, horseQuestion});
         },
         [](float horse) { return horse >= 1 && horse <= horseCount; });
 }
 
-void askStake(GameState& state, Console& console, Player& player) {
+void askStake(GameState& state, Console& console, int number, int playerCount) {
+    Player& player = state.player(number);
     // The name is fetched once: a refused stake asks again with the same text.
     state.dataList.rewind();
     std::string rosterEntry;
@@ -83,10 +127,13 @@ void askStake(GameState& state, Console& console, Player& player) {
         rosterEntry = state.dataList.readNext();
     }
     player.horseName = rosterEntry;
+    const ReaskPlace place{firstQuestionRow - 1 + playerCount + number,
+                           questionColumn + textWidth(player.name) + textWidth(stakeQuestion) +
+                               textWidth(player.horseName) + inputMarkWidth};
     player.stake = askNumber(
-        state, console, player.stakeAnswer,
+        state, console, player.stakeAnswer, place,
         [&] {
-            console.print({Tab{5}, player.name, ",quanto punti su ", player.horseName});
+            console.print({Tab{questionColumn}, player.name, stakeQuestion, player.horseName});
         },
         [&](float stake) { return stake <= player.cash; });
 }
@@ -95,18 +142,18 @@ void askStake(GameState& state, Console& console, Player& player) {
 
 GamePhase placeBets(GameState& state, Console& console, Canvas&) {
     const int playerCount = roundHalfEven(state.playerCount);
-    console.setColor(14, screenBackground);
+    console.setColor(questionForeground, screenBackground);
     console.clearScreen();
     showCashList(state, console, playerCount);
     showHorseList(state, console);
 
-    console.setColor(14, questionBackground);
-    console.locate(17, 1);
+    console.setColor(questionForeground, questionBackground);
+    console.locate(firstQuestionRow, 1);
     for (int number = 1; number <= playerCount; ++number) {
-        askHorse(state, console, state.player(number));
+        askHorse(state, console, number);
     }
     for (int number = 1; number <= playerCount; ++number) {
-        askStake(state, console, state.player(number));
+        askStake(state, console, number, playerCount);
     }
     // Only now, so that a game ended by 0 at any question leaves every cash as it was.
     for (int number = 1; number <= playerCount; ++number) {

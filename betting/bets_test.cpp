@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "betting/betting.h"
+#include "betting/test_texts.h"
+#include "console/pc_colors.h"
+#include "testing/phase_program.h"
 #include "testing/screen_checks.h"
 
 namespace brivantelo {
@@ -17,32 +19,25 @@ using test::beepCount;
 using test::cellAt;
 using test::colorsAt;
 using test::cursorOf;
-
-std::string horseQuestion(const std::string& name) {
-    return "    " + name + ",su che cavallo punti (batti il numero)? ";
-}
-
-std::string stakeQuestion(const std::string& name, const std::string& horseName) {
-    return "    " + name + ",quanto punti su " + horseName + "? ";
-}
+using test::fullRow;
+using test::horseQuestion;
+using test::PhaseOutcome;
+using test::phaseProgram;
+using test::stakeQuestion;
 
 class Betting : public testing::Test {
   protected:
+    // A fresh betting phase for `players` (name and cash), run until it asks the first horse.
     void start(const std::vector<std::pair<std::string, float>>& players) {
+        driver.reset();
+        state = GameState{};
+        outcome = PhaseOutcome{};
         state.playerCount = static_cast<float>(players.size());
         for (std::size_t i = 0; i < players.size(); ++i) {
             state.players[i].name = players[i].first;
             state.players[i].cash = players[i].second;
         }
-        driver = std::make_unique<GameDriver>([this](Machine& machine) {
-            Console console(machine);
-            Canvas canvas(machine);
-            try {
-                next = placeBets(state, console, canvas);
-            } catch (const GameEnded&) {
-                ended = true;
-            }
-        });
+        driver = std::make_unique<GameDriver>(phaseProgram(state, placeBets, outcome));
         ASSERT_TRUE(driver->runUntilKeyWait());
     }
 
@@ -61,7 +56,7 @@ class Betting : public testing::Test {
         }
     }
 
-    // The question on `row` reads `question` and nothing follows it: blank on background 1.
+    // The question on `row` reads `question` in its colours, and the cursor waits after it.
     testing::AssertionResult askedAgain(int row, const std::string& question) {
         const int length = static_cast<int>(question.size());
         if (driver->textAt(row, 1, length) != question) {
@@ -69,11 +64,8 @@ class Betting : public testing::Test {
                    << "row " << row << " does not read \"" << question << "\"\n"
                    << driver->screenDump();
         }
-        if (auto colors = colorsAt(*driver, row, 1, length, 14, 13); !colors) {
+        if (auto colors = colorsAt(*driver, row, 1, length, Yellow, LightMagenta); !colors) {
             return colors;
-        }
-        if (auto rest = blankRows(row, length + 1, row); !rest) {
-            return rest;
         }
         const Cursor cursor = cursorOf(*driver);
         if (cursor.row != row || cursor.column != length + 1) {
@@ -104,7 +96,7 @@ class Betting : public testing::Test {
                        << "row " << row << " from column " << first << ": \"" << rest << "\"\n"
                        << driver->screenDump();
             }
-            if (auto colors = colorsAt(*driver, row, first, 81 - first, 14, 1); !colors) {
+            if (auto colors = colorsAt(*driver, row, first, 81 - first, Yellow, Blue); !colors) {
                 return colors;
             }
         }
@@ -112,8 +104,7 @@ class Betting : public testing::Test {
     }
 
     GameState state;
-    std::optional<GamePhase> next;
-    bool ended = false;
+    PhaseOutcome outcome;
     std::unique_ptr<GameDriver> driver;
 };
 
@@ -123,21 +114,22 @@ TEST_F(Betting, ShowsCashHorsesAndTheFirstQuestion) {
     EXPECT_EQ(driver->textAt(2, 1, 10), "Ugo $ 500 ");
     EXPECT_EQ(driver->textAt(2, 22, 15), "Alberto $ 1234 ");
     EXPECT_EQ(driver->textAt(2, 44, 9), "Lia $ 30 ");
-    EXPECT_TRUE(colorsAt(*driver, 2, 1, 52, 10, 4));
-    EXPECT_EQ(cellAt(*driver, 2, 53).background, 1);
+    EXPECT_TRUE(colorsAt(*driver, 2, 1, 52, LightGreen, Red));
+    EXPECT_EQ(cellAt(*driver, 2, 53).background, Blue);
 
     EXPECT_EQ(driver->textAt(7, 22, 31), "-------- LISTA CAVALLI --------");
-    EXPECT_TRUE(colorsAt(*driver, 7, 22, 31, 14, 4));
+    EXPECT_TRUE(colorsAt(*driver, 7, 22, 31, Yellow, Red));
     const std::vector<std::string> horses{" 1 .  Furia d' oro  ", " 2 .  Turbine       ",
                                           " 3 .  Catorcione    ", " 4 .  Speedy Gonzale",
                                           " 5 .  Turbo Diesel  "};
     for (int horse = 1; horse <= 5; ++horse) {
         EXPECT_EQ(driver->textAt(horse + 8, 28, 20), horses[horse - 1]);
-        EXPECT_TRUE(colorsAt(*driver, horse + 8, 28, 20, 10, 6));
-        EXPECT_EQ(cellAt(*driver, horse + 8, 48).background, 1);
+        EXPECT_TRUE(colorsAt(*driver, horse + 8, 28, 20, LightGreen, Brown));
+        EXPECT_EQ(cellAt(*driver, horse + 8, 48).background, Blue);
     }
     EXPECT_TRUE(askedAgain(17, horseQuestion("Ugo")));
     EXPECT_EQ(cursorOf(*driver).column, 3 + 46);
+    EXPECT_TRUE(blankRows(17, 49, 17));
     EXPECT_TRUE(blankRows(1, 1, 1));
     EXPECT_TRUE(blankRows(18, 1, 24));
 }
@@ -153,8 +145,8 @@ TEST_F(Betting, ARoundOfBetsTakesEveryStakeAtTheEnd) {
     answer({"1234"});
     ASSERT_TRUE(driver->runUntilFinished());
 
-    EXPECT_FALSE(ended);
-    EXPECT_EQ(next, GamePhase::Race);
+    EXPECT_FALSE(outcome.gameEnded);
+    EXPECT_EQ(outcome.next, GamePhase::Race);
     EXPECT_EQ(state.players[0].horse, 3);
     EXPECT_EQ(state.players[0].horseName, "Catorcione    ");
     EXPECT_EQ(state.players[0].stake, 100);
@@ -168,23 +160,41 @@ TEST_F(Betting, ARoundOfBetsTakesEveryStakeAtTheEnd) {
     EXPECT_TRUE(rowStartsWith(18, horseQuestion("Lia") + "005"));
     EXPECT_TRUE(rowStartsWith(19, stakeQuestion("Ugo", "Catorcione    ") + "100"));
     EXPECT_TRUE(rowStartsWith(20, stakeQuestion("Lia", "Turbo Diesel  ") + "1234"));
-    EXPECT_TRUE(colorsAt(*driver, 20, 1, 44, 14, 13));
+    EXPECT_TRUE(colorsAt(*driver, 20, 1, 44, Yellow, LightMagenta));
     EXPECT_TRUE(blankRows(20, 45, 24));
     EXPECT_EQ(cursorOf(*driver).row, 21);
 }
 
-// A refused answer beeps, is wiped and is asked for again on its own row, as often as needed.
+// A refused answer beeps, as many blanks as the answer has characters go over it, and the
+// question is asked again on its own row, as often as needed. Blanks typed around an answer
+// are no part of it: what they pushed beyond its length stays.
 TEST_F(Betting, RefusedAnswersAreWipedAndAskedAgain) {
     start({{"Ugo", 500}});
-    const std::vector<std::string> refusedHorses{"6",  "4.5", "-3",        "",   "   ", "abc",
-                                                 "99", "0a",  "123456789", " 7", "2 3"};
-    for (const std::string& typed : refusedHorses) {
-        SCOPED_TRACE("horse answer \"" + typed + "\"");
+    // The refusal beeps whatever the sound switch says.
+    state.soundOn = 0;
+    const std::string question = horseQuestion("Ugo");
+    const int answerColumn = static_cast<int>(question.size()) + 1;
+    struct Refused {
+        std::string typed;
+        int length;            // of the answer the line editor gives
+        std::string leftOver;  // what the row shows after the question
+    };
+    // The ones that leave something come last, since the next answer is typed over it.
+    const std::vector<Refused> refusedHorses{
+        {"6", 1, ""},   {"4.5", 3, ""}, {"-3", 2, ""},   {"", 0, ""},
+        {"abc", 3, ""}, {"99", 2, ""},  {"0a", 2, ""},   {"123456789", 9, ""},
+        {"2 3", 3, ""}, {"   ", 0, ""}, {" 7", 1, " 7"},
+    };
+    for (const Refused& refused : refusedHorses) {
+        SCOPED_TRACE("horse answer \"" + refused.typed + "\"");
         const std::size_t beeps = beepCount(*driver);
-        answer({typed});
+        answer({refused.typed});
         EXPECT_EQ(beepCount(*driver), beeps + 1);
-        EXPECT_TRUE(askedAgain(17, horseQuestion("Ugo")));
+        EXPECT_TRUE(askedAgain(17, question));
+        EXPECT_EQ(driver->row(17), fullRow(question + refused.leftOver));
+        EXPECT_TRUE(colorsAt(*driver, 17, answerColumn, refused.length, Yellow, Blue));
         EXPECT_TRUE(blankRows(18, 1, 24));
+        EXPECT_EQ(state.players[0].horse, 0);
     }
     answer({"2"});
     const std::vector<std::string> refusedStakes{"501", "",    "123456789", "-3",
@@ -195,29 +205,22 @@ TEST_F(Betting, RefusedAnswersAreWipedAndAskedAgain) {
         answer({typed});
         EXPECT_EQ(beepCount(*driver), beeps + 1);
         EXPECT_TRUE(askedAgain(18, stakeQuestion("Ugo", "Turbine       ")));
-        EXPECT_TRUE(blankRows(19, 1, 24));
+        EXPECT_TRUE(blankRows(18, 41, 24));
+        EXPECT_EQ(state.players[0].stake, 0);
     }
-    EXPECT_TRUE(rowStartsWith(17, horseQuestion("Ugo") + "2"));
+    EXPECT_TRUE(rowStartsWith(17, question + "2"));
     answer({"0500"});
     ASSERT_TRUE(driver->runUntilFinished());
     EXPECT_EQ(state.players[0].stake, 500);
     EXPECT_EQ(state.players[0].cash, 0);
 }
 
-// Answers that wrap onto further rows, or that the line editor turns down with "Redo from
-// start", are wiped from every row they reached.
-TEST_F(Betting, RefusedAnswersOverSeveralRowsAreWipedWhole) {
+// The blanks of a long answer run on over every row its echo wrapped onto.
+TEST_F(Betting, ARefusedAnswerOverSeveralRowsIsWipedWhole) {
     start({{"Ugo", 500}, {"Lia", 500}});
     answer({std::string(200, '1')});
     EXPECT_TRUE(askedAgain(17, horseQuestion("Ugo")));
-    EXPECT_TRUE(blankRows(18, 1, 24));
-
-    answer({"1,2"});
-    EXPECT_EQ(driver->textAt(18, 1, 15), "Redo from start");
-    answer({"7"});
-    EXPECT_TRUE(askedAgain(17, horseQuestion("Ugo")));
-    EXPECT_TRUE(blankRows(18, 1, 24));
-
+    EXPECT_TRUE(blankRows(17, 49, 24));
     answer({"1", "1"});
     EXPECT_TRUE(askedAgain(19, stakeQuestion("Ugo", "Furia d' oro  ")));
 }
@@ -237,14 +240,10 @@ TEST_F(Betting, ZeroAtAnyQuestionEndsTheGameWithCashUntouched) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
-        state = GameState{};
-        ended = false;
-        next.reset();
         start({{"Ugo", 500}, {"Lia", 300}, {"Bea", 1000}});
         answer(c.answers);
         ASSERT_TRUE(driver->runUntilFinished());
-        EXPECT_TRUE(ended);
-        EXPECT_FALSE(next.has_value());
+        EXPECT_TRUE(outcome.gameEnded);
         EXPECT_EQ(state.players[0].cash, 500);
         EXPECT_EQ(state.players[1].cash, 300);
         EXPECT_EQ(state.players[2].cash, 1000);
@@ -261,7 +260,7 @@ TEST_F(Betting, FourPlayersScrollTheScreenAfterTheLastStake) {
     EXPECT_TRUE(askedAgain(24, stakeQuestion("Teo", "Speedy Gonzale")));
     answer({"40"});
     ASSERT_TRUE(driver->runUntilFinished());
-    EXPECT_EQ(next, GamePhase::Race);
+    EXPECT_EQ(outcome.next, GamePhase::Race);
     EXPECT_EQ(driver->textAt(1, 66, 10), "Teo $ 500 ");
     EXPECT_EQ(driver->textAt(6, 22, 31), "-------- LISTA CAVALLI --------");
     EXPECT_TRUE(rowStartsWith(16, horseQuestion("Ugo") + "1"));
@@ -270,54 +269,30 @@ TEST_F(Betting, FourPlayersScrollTheScreenAfterTheLastStake) {
     EXPECT_EQ(state.players[3].cash, 460);
 }
 
-// An answer that scrolls the screen is asked for again on the row where its question now
-// stands, so the screen moves up no further than an accepted answer would move it.
-TEST_F(Betting, ARefusedAnswerThatScrolledIsAskedAgainWhereItStands) {
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::string, float>> players;
-        std::vector<std::string> before;
-        std::string refused;
-        int shift;
-    };
-    const std::vector<Case> cases{
-        {"fourth stake of four",
-         {{"Ugo", 500}, {"Lia", 500}, {"Bea", 500}, {"Teo", 500}},
-         {"1", "2", "3", "4", "10", "20", "30"},
-         "9999",
-         1},
-        {"a long third stake of three",
-         {{"Ugo", 500}, {"Lia", 500}, {"Bea", 500}},
-         {"1", "2", "3", "10", "20"},
-         std::string(255, '9'),
-         2},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        state = GameState{};
-        start(c.players);
-        answer(c.before);
-        const int count = static_cast<int>(c.players.size());
-        const std::string& last = c.players.back().first;
-        // Every player backed the horse of his own number.
-        const std::vector<std::string> horseNames{"Furia d' oro  ", "Turbine       ",
-                                                  "Catorcione    ", "Speedy Gonzale"};
-        const std::string question = stakeQuestion(last, horseNames[count - 1]);
-        const int row = 16 + 2 * count - c.shift;
+// The fourth stake of four stands on row 24: its refused answer's line end moves the screen
+// up, and the question is asked again where it now stands, on row 23.
+TEST_F(Betting, TheRefusedFourthStakeOfFourIsAskedAgainWhereItNowStands) {
+    start({{"Ugo", 500}, {"Lia", 500}, {"Bea", 500}, {"Teo", 500}});
+    answer({"1", "2", "3", "4", "10", "20", "30"});
+    const std::string question = stakeQuestion("Teo", "Speedy Gonzale");
+    for (const std::string refused : {"9999", "501", ""}) {
+        SCOPED_TRACE("stake answer \"" + refused + "\"");
         const std::size_t beeps = beepCount(*driver);
-        answer({c.refused});
+        answer({refused});
         EXPECT_EQ(beepCount(*driver), beeps + 1);
-        EXPECT_TRUE(askedAgain(row, question));
-        EXPECT_EQ(driver->textAt(7 - c.shift, 22, 31), "-------- LISTA CAVALLI --------");
-        for (int r = row + 1; r <= 24; ++r) {
-            EXPECT_EQ(driver->row(r), std::string(80, ' ')) << "row " << r;
-        }
-        answer({"7"});
-        ASSERT_TRUE(driver->runUntilFinished());
-        EXPECT_EQ(driver->textAt(7 - c.shift, 22, 31), "-------- LISTA CAVALLI --------");
-        EXPECT_TRUE(rowStartsWith(row, question + "7"));
-        EXPECT_EQ(state.players[count - 1].cash, 493);
+        EXPECT_TRUE(askedAgain(23, question));
+        EXPECT_TRUE(blankRows(23, 41, 23));
+        // The row the scroll brought in, in the question's colours as after an accepted stake.
+        EXPECT_EQ(driver->row(24), fullRow(""));
+        EXPECT_EQ(driver->textAt(6, 22, 31), "-------- LISTA CAVALLI --------");
+        EXPECT_TRUE(rowStartsWith(22, stakeQuestion("Bea", "Catorcione    ") + "30"));
     }
+    answer({"7"});
+    ASSERT_TRUE(driver->runUntilFinished());
+    EXPECT_EQ(driver->textAt(6, 22, 31), "-------- LISTA CAVALLI --------");
+    EXPECT_TRUE(rowStartsWith(23, question + "7"));
+    EXPECT_EQ(state.players[3].stake, 7);
+    EXPECT_EQ(state.players[3].cash, 493);
 }
 
 }  // namespace

@@ -1,23 +1,43 @@
 #include <string>
+#include <string_view>
 
 #include "betting/betting.h"
-#include "betting/private/typed_answer.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo {
 namespace {
 
+constexpr int registrationForeground = LightGreen;
+constexpr int registrationBackground = Brown;
+
+constexpr int countRow = 10;
+constexpr int countColumn = 14;
+
+// Player i is asked on row 11 + i: the count's answer ends its row, and one more line end
+// leaves a blank row before the first name.
+constexpr int nameRowBefore = countRow + 1;
+constexpr int namePromptColumn = 10;
+constexpr std::string_view namePrompt = "COME TI CHIAMI GIOC. ";
+// The player's number as printed: a blank, one digit, a blank.
+constexpr int numberWidth = 3;
+// The "? " the line editor prints before the answer.
+constexpr int inputMarkWidth = 2;
+constexpr int nameColumn =
+    namePromptColumn + static_cast<int>(namePrompt.size()) + numberWidth + inputMarkWidth;
 constexpr std::size_t longestName = 7;
+
 constexpr int messageRow = 21;
 constexpr int messageColumn = 18;
+constexpr std::string_view longNameMessage = "Per favore,batti nomi con meno di 8 lettere.";
 // Long enough to read the message; the screen then goes on by itself.
 constexpr double longNameMessageSeconds = 2.0;
 
 }  // namespace
 
 GamePhase askPlayerCount(GameState& state, Console& console, Canvas&) {
-    console.setColor(10, 6);
+    console.setColor(registrationForeground, registrationBackground);
     console.clearScreen();
-    console.locate(10, 14);
+    console.locate(countRow, countColumn);
     const std::string playerCountAnswer = console.inputLine("Quanti giocatori (1-4)");
     state.answer = playerCountAnswer;
 
@@ -47,31 +67,35 @@ GamePhase askPlayerCount(GameState& state, Console& console, Canvas&) {
 GamePhase askPlayerNames(GameState& state, Console& console, Canvas& canvas) {
     const int playerCount = roundHalfEven(state.playerCount);
     for (int number = 1; number <= playerCount; ++number) {
+        // A refused name is asked again on this row even when a "Redo from start" has moved
+        // the questions down: from its start, over whatever stands there.
+        const int nameRow = nameRowBefore + number;
         for (;;) {
-            console.locate(std::nullopt, 10);
-            console.setColor(10, 6);
-            console.print({"COME TI CHIAMI GIOC. ", number});
-            const TypedAnswer typed = readAnswer(console);
+            console.locate(std::nullopt, namePromptColumn);
+            console.setColor(registrationForeground, registrationBackground);
+            console.print({namePrompt, number});
+            const std::string name = console.inputLine("");
 
-            if (typed.text.size() > longestName) {
+            if (name.size() > longestName) {
                 console.beep();
-                console.setColor(14, 4);
+                console.setColor(Yellow, Red);
                 console.locate(messageRow, messageColumn);
-                console.print({"Per favore,batti nomi con meno di 8 lettere."});
+                console.print({longNameMessage});
                 canvas.wait(longNameMessageSeconds);
-                console.setColor(10, 6);
+                console.setColor(registrationForeground, registrationBackground);
                 console.locate(messageRow, messageColumn);
-                console.print({Spc{44}});
-                wipeAnswer(console, typed);
+                console.print({Spc{static_cast<int>(longNameMessage.size())}});
+                console.locate(nameRow, nameColumn);
+                console.print({Spc{static_cast<int>(name.size())}});
+                console.locate(nameRow, 1);
                 continue;
             }
-            if (typed.text.empty()) {
+            if (name.empty()) {
                 console.beep();
-                // Blanks typed alone leave their echo; wipe it with the rest.
-                wipeAnswer(console, typed);
+                console.locate(nameRow, 1);
                 continue;
             }
-            state.player(number).name = typed.text;
+            state.player(number).name = name;
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "betting/betting.h"
+#include "console/pc_colors.h"
 #include "testing/phase_program.h"
 #include "testing/screen_checks.h"
 
@@ -32,7 +33,7 @@ testing::AssertionResult rowBlankFrom(const GameDriver& driver, int row, int col
                << "row " << row << " from column " << column << ": \"" << rest << "\"\n"
                << driver.screenDump();
     }
-    return colorsAt(driver, row, column, 81 - column, 10, 6);
+    return colorsAt(driver, row, column, 81 - column, LightGreen, Brown);
 }
 
 class Registration : public testing::Test {
@@ -55,8 +56,8 @@ class Registration : public testing::Test {
 };
 
 TEST_F(Registration, TheQuestionStandsInItsColours) {
-    EXPECT_TRUE(colorsAt(driver, 10, 14, 24, 10, 6));
-    EXPECT_EQ(cellAt(driver, 1, 1).background, 6);
+    EXPECT_TRUE(colorsAt(driver, 10, 14, 24, LightGreen, Brown));
+    EXPECT_EQ(cellAt(driver, 1, 1).background, Brown);
     EXPECT_EQ(cursorOf(driver).row, 10);
     EXPECT_EQ(cursorOf(driver).column, 38);
 }
@@ -86,7 +87,7 @@ TEST_F(Registration, LeadingZerosAreAcceptedAndFourPlayersAreAsked) {
     for (int number = 1; number <= 4; ++number) {
         SCOPED_TRACE("player " + std::to_string(number));
         EXPECT_EQ(driver.textAt(11 + number, 10, 26), namePrompt(number));
-        EXPECT_TRUE(colorsAt(driver, 11 + number, 10, 26, 10, 6));
+        EXPECT_TRUE(colorsAt(driver, 11 + number, 10, 26, LightGreen, Brown));
         EXPECT_EQ(cursorOf(driver).row, 11 + number);
         EXPECT_EQ(cursorOf(driver).column, 36);
         answer(names[number - 1]);
@@ -116,12 +117,13 @@ TEST_F(Registration, ALongNameBringsTheMessageThenTheSameQuestion) {
     ASSERT_TRUE(driver.runUntilTextAt(21, 18, longNameMessage));
     const double shownAt = driver.now();
     EXPECT_EQ(beepCount(driver), 1u);
-    EXPECT_TRUE(colorsAt(driver, 21, 18, 44, 14, 4));
+    EXPECT_TRUE(colorsAt(driver, 21, 18, 44, Yellow, Red));
 
     ASSERT_TRUE(driver.runUntilKeyWait());
     EXPECT_GE(driver.now() - shownAt, 1.5);
     EXPECT_LE(driver.now() - shownAt, 3.0);
     EXPECT_TRUE(rowBlankFrom(driver, 21, 1));
+    EXPECT_EQ(state.players[0].name, "");
     EXPECT_EQ(driver.textAt(12, 10, 26), namePrompt(1));
     EXPECT_TRUE(rowBlankFrom(driver, 12, 36));
     EXPECT_EQ(cursorOf(driver).row, 12);
@@ -134,6 +136,8 @@ TEST_F(Registration, ALongNameBringsTheMessageThenTheSameQuestion) {
 
 TEST_F(Registration, AnEmptyNameIsAskedAgainOnTheSameRow) {
     answer("1");
+    // The refusal beeps whatever the sound switch says.
+    state.soundOn = 0;
     for (const std::string& typed : {std::string(), std::string("     ")}) {
         const std::size_t beeps = beepCount(driver);
         answer(typed);
@@ -146,7 +150,7 @@ TEST_F(Registration, AnEmptyNameIsAskedAgainOnTheSameRow) {
     }
 }
 
-// A name long enough to wrap onto the next rows is wiped from all of them.
+// A name long enough to wrap onto the next rows: its blanks run on over all of them.
 TEST_F(Registration, AWrappedLongNameIsWipedWhole) {
     answer("2");
     driver.type(std::string(130, 'x') + "\n");
@@ -160,19 +164,17 @@ TEST_F(Registration, AWrappedLongNameIsWipedWhole) {
     EXPECT_EQ(driver.textAt(13, 10, 26), namePrompt(2));
 }
 
-// A comma refuses the line in the line editor itself; the next answer goes on below it.
-TEST_F(Registration, ARefusedNameAfterRedoFromStartIsWipedWithIt) {
+// The line editor refuses a comma itself, and the empty name after it is refused too: the
+// name typed next is the one registered.
+TEST_F(Registration, ANameAfterARedoAndARefusalIsRegistered) {
     answer("1");
     answer("Ugo,Lia");
-    EXPECT_EQ(driver.textAt(13, 1, 15), "Redo from start");
     answer("");
-    EXPECT_EQ(driver.textAt(12, 10, 26), namePrompt(1));
-    EXPECT_TRUE(rowBlankFrom(driver, 12, 36));
-    EXPECT_TRUE(rowBlankFrom(driver, 13, 1));
-    EXPECT_TRUE(rowBlankFrom(driver, 14, 1));
-    answer("Ugo");
+    EXPECT_EQ(state.players[0].name, "");
+    answer("Bea");
     ASSERT_TRUE(driver.runUntilTextAt(7, 22, "-------- LISTA CAVALLI --------"));
-    EXPECT_EQ(driver.textAt(2, 1, 10), "Ugo $ 500 ");
+    EXPECT_EQ(driver.textAt(2, 1, 10), "Bea $ 500 ");
+    EXPECT_EQ(state.players[0].name, "Bea");
 }
 
 // Zero at the number of players ends the game before it starts, with no standings.
