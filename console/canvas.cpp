@@ -1,10 +1,12 @@
 #include "console/canvas.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdlib>
 
 #include "console/console.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo {
 namespace {
@@ -51,7 +53,9 @@ void Canvas::enterGraphics() {
 
 void Canvas::setGraphicsColors(int background, int palette) {
     GraphicsPage& page = machine_.display.page;
-    page.backgroundColor = std::clamp(background, 0, 15);
+    // One of the sixteen text colours; release builds hold a wrong one to that range.
+    assert(background >= 0 && background <= White);
+    page.backgroundColor = std::clamp(background, 0, static_cast<int>(White));
     page.palette = palette & 1;
 }
 
@@ -59,21 +63,8 @@ void Canvas::enterText() {
     machine_.display.resetText(GraphicsPage::textColumns);
 }
 
-void Canvas::plot(int x, int y, int color) {
-    if (x < 0 || y < 0 || x >= GraphicsPage::width || y >= GraphicsPage::height) {
-        return;
-    }
-    GraphicsPage& page = machine_.display.page;
-    auto& pixel = page.pixels[y * GraphicsPage::width + x];
-    const auto value = static_cast<std::uint8_t>(color & 3);
-    if (pixel != value) {
-        pixel = value;
-        page.intactText[(y / GraphicsPage::cellSize) * GraphicsPage::textColumns +
-                        x / GraphicsPage::cellSize] = -1;
-    }
-}
-
 void Canvas::line(int x1, int y1, int x2, int y2, int color) {
+    GraphicsPage& page = machine_.display.page;
     // Bresenham's line, both ends included.
     const int dx = std::abs(x2 - x1);
     const int dy = -std::abs(y2 - y1);
@@ -81,7 +72,7 @@ void Canvas::line(int x1, int y1, int x2, int y2, int color) {
     const int stepY = y1 < y2 ? 1 : -1;
     int error = dx + dy;
     for (;;) {
-        plot(x1, y1, color);
+        page.plot(x1, y1, color);
         if (x1 == x2 && y1 == y2) {
             break;
         }
@@ -95,7 +86,6 @@ void Canvas::line(int x1, int y1, int x2, int y2, int color) {
             y1 += stepY;
         }
     }
-    GraphicsPage& page = machine_.display.page;
     page.cursorX = x2;
     page.cursorY = y2;
 }
@@ -104,7 +94,7 @@ void Canvas::setPixel(float x, float y, int color) {
     GraphicsPage& page = machine_.display.page;
     page.cursorX = roundHalfEven(x);
     page.cursorY = roundHalfEven(y);
-    plot(page.cursorX, page.cursorY, color);
+    page.plot(page.cursorX, page.cursorY, color);
 }
 
 void Canvas::drawLine(float x1, float y1, float x2, float y2, int color) {

@@ -43,10 +43,7 @@ class Canvas {
     float random() { return machine_.random.next(); }
     void randomize(double seed) { machine_.random.reseed(seed); }
 
-    const Display& display() const { return machine_.display; }
-
   private:
-    void plot(int x, int y, int color);
     void line(int x1, int y1, int x2, int y2, int color);
 
     Machine& machine_;

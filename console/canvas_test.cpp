@@ -131,6 +131,40 @@ TEST_F(Page, TextPaintsWholeCellsInColourThreeAndStaysIntactUntilPaintedOver) {
     EXPECT_EQ(machine.display.cursor.row, 1);
 }
 
+// A line end on row 24 moves rows 2 to 24 up by a cell row, pixels and intact text alike;
+// row 24 comes in blank and row 25 stays.
+TEST_F(Page, ALineEndOnRow24ScrollsThePixelsAndTheirTextUp) {
+    console.locate(2, 3);
+    console.print({"B"});
+    console.locate(24, 1);
+    console.print({"Z"});
+    canvas.drawLine(0, 20, 319, 20, 2);  // across row 3
+    canvas.setPixel(5, 196, 1);          // in row 25
+    console.locate(25, 40);
+    console.print({"Y"});
+    console.locate(24, 5);
+    console.println({});
+
+    const GraphicsPage& page = machine.display.page;
+    EXPECT_EQ(page.intactCharacter(1, 3), 'B');
+    EXPECT_EQ(page.intactCharacter(2, 3), std::nullopt);
+    EXPECT_EQ(page.intactCharacter(23, 1), 'Z');
+    EXPECT_EQ(page.intactCharacter(24, 1), std::nullopt);
+    EXPECT_EQ(page.intactCharacter(25, 40), 'Y');
+    for (int x = 0; x < GraphicsPage::width; ++x) {
+        EXPECT_EQ(pixel(x, 12), 2) << x;
+        EXPECT_EQ(pixel(x, 20), 0) << x;
+    }
+    for (int y = 184; y < 192; ++y) {
+        for (int x = 0; x < GraphicsPage::width; ++x) {
+            ASSERT_EQ(pixel(x, y), 0) << x << ", " << y;
+        }
+    }
+    EXPECT_EQ(pixel(5, 196), 1);
+    EXPECT_EQ(machine.display.cursor.row, 24);
+    EXPECT_EQ(machine.display.cursor.column, 1);
+}
+
 TEST_F(Page, TextOnThePageUsesFortyColumnsAndEnterTextGivesAClearedScreen) {
     console.locate(23, 34);
     console.println({900});

@@ -1,9 +1,10 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
-#include "console/glyphs.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo {
 namespace {
@@ -11,9 +12,9 @@ namespace {
 constexpr int scrollingRows = 24;
 constexpr std::size_t maxLineLength = 255;
 
-constexpr char enterKey = '\r';
-constexpr char backspaceKey = '\b';
-constexpr char escKey = '\x1b';
+// Foregrounds 16 and up are the blinking ones; backgrounds and borders are one of sixteen.
+constexpr int maxForeground = White + Blink;
+constexpr int maxBackground = White;
 
 bool isBlank(char c) {
     return c == ' ';
@@ -25,26 +26,33 @@ void Console::setWidth(int columns) {
     machine_.display.resetText(columns <= 40 ? 40 : 80);
 }
 
+// A colour or a position out of its range is the caller's fault, caught by the asserts;
+// without them (release builds) the value is held to its range, so the screen stays whole.
 void Console::setColor(std::optional<int> foreground, std::optional<int> background,
                        std::optional<int> border) {
     Display& display = machine_.display;
     if (foreground) {
-        display.foreground = std::clamp(*foreground, 0, 31);
+        assert(*foreground >= 0 && *foreground <= maxForeground);
+        display.foreground = std::clamp(*foreground, 0, maxForeground);
     }
     if (background) {
-        display.background = std::clamp(*background, 0, 15);
+        assert(*background >= 0 && *background <= maxBackground);
+        display.background = std::clamp(*background, 0, maxBackground);
     }
     if (border) {
-        display.border = std::clamp(*border, 0, 15);
+        assert(*border >= 0 && *border <= maxBackground);
+        display.border = std::clamp(*border, 0, maxBackground);
     }
 }
 
 void Console::locate(std::optional<int> row, std::optional<int> column) {
     Display& display = machine_.display;
     if (row) {
+        assert(*row >= 1 && *row <= TextScreen::rows);
         display.cursor.row = std::clamp(*row, 1, TextScreen::rows);
     }
     if (column) {
+        assert(*column >= 1 && *column <= display.columns());
         display.cursor.column = std::clamp(*column, 1, display.columns());
     } else {
         display.cursor.column = std::min(display.cursor.column, display.columns());
@@ -54,8 +62,7 @@ void Console::locate(std::optional<int> row, std::optional<int> column) {
 void Console::clearScreen() {
     Display& display = machine_.display;
     if (display.mode == VideoMode::Graphics) {
-        display.page.pixels.fill(0);
-        display.page.intactText.fill(-1);
+        display.page.clear();
     } else {
         const TextCell blank{' ', static_cast<std::uint8_t>(display.foreground),
                              static_cast<std::uint8_t>(display.background)};
@@ -119,7 +126,7 @@ void Console::putCharacter(std::uint8_t code) {
     }
     const Cursor at = display.cursor;
     if (display.mode == VideoMode::Graphics) {
-        paintPageCell(at.row, at.column, code);
+        display.page.printCharacter(at.row, at.column, code);
     } else {
         display.text.at(at.row, at.column) = {code, static_cast<std::uint8_t>(display.foreground),
                                               static_cast<std::uint8_t>(display.background)};
@@ -147,38 +154,13 @@ void Console::scrollUp() {
     Display& display = machine_.display;
     ++scrolledRows_;
     if (display.mode == VideoMode::Graphics) {
-        GraphicsPage& page = display.page;
-        constexpr int rowBytes = GraphicsPage::width * GraphicsPage::cellSize;
-        constexpr int scrolledBytes = rowBytes * scrollingRows;
-        std::copy(page.pixels.begin() + rowBytes, page.pixels.begin() + scrolledBytes,
-                  page.pixels.begin());
-        std::fill(page.pixels.begin() + scrolledBytes - rowBytes,
-                  page.pixels.begin() + scrolledBytes, std::uint8_t{0});
-        constexpr int columns = GraphicsPage::textColumns;
-        std::copy(page.intactText.begin() + columns,
-                  page.intactText.begin() + columns * scrollingRows, page.intactText.begin());
-        std::fill(page.intactText.begin() + columns * (scrollingRows - 1),
-                  page.intactText.begin() + columns * scrollingRows, std::int16_t{-1});
+        display.page.scrollUp(scrollingRows);
         return;
     }
     auto& cells = display.text.cells;
     std::copy(cells.begin() + 1, cells.begin() + scrollingRows, cells.begin());
     cells[scrollingRows - 1].fill({' ', static_cast<std::uint8_t>(display.foreground),
                                    static_cast<std::uint8_t>(display.background)});
-}
-
-void Console::paintPageCell(int row, int column, std::uint8_t code) {
-    GraphicsPage& page = machine_.display.page;
-    const auto& glyph = glyphs::font8x8()[code];
-    const int left = (column - 1) * GraphicsPage::cellSize;
-    const int top = (row - 1) * GraphicsPage::cellSize;
-    for (int y = 0; y < GraphicsPage::cellSize; ++y) {
-        for (int x = 0; x < GraphicsPage::cellSize; ++x) {
-            const bool ink = (glyph[y] & (0x80 >> x)) != 0;
-            page.pixels[(top + y) * GraphicsPage::width + left + x] = ink ? 3 : 0;
-        }
-    }
-    page.intactText[(row - 1) * GraphicsPage::textColumns + (column - 1)] = code;
 }
 
 std::string Console::readKey() {
@@ -272,17 +254,17 @@ std::string Console::editLine() {
             continue;  // keys without a character do not edit the line
         }
         const char c = key[0];
-        if (c == enterKey) {
+        if (c == keyChar::enter) {
             lineEnd();
             return line;
         }
-        if (c == backspaceKey) {
+        if (c == keyChar::backspace) {
             if (!line.empty()) {
                 eraseLast();
             }
             continue;
         }
-        if (c == escKey) {
+        if (c == keyChar::esc) {
             while (!line.empty()) {
                 eraseLast();
             }

@@ -102,15 +102,11 @@ class Console {
     long scrolledRows() const { return scrolledRows_; }
 
   private:
-    friend class Canvas;
-
     void printText(std::string_view text);
     void putCharacter(std::uint8_t code);
     void lineEnd();
     void newRow();
     void scrollUp();
-    void paintPageCell(int row, int column, std::uint8_t code);
-    void clearPageTextRow(int row);
     std::optional<std::string> parseAnswer(const std::string& line) const;
     std::string editLine();
 

@@ -1,5 +1,9 @@
 #include "console/display.h"
 
+#include <algorithm>
+
+#include "console/glyphs.h"
+
 namespace brivantelo {
 
 ShownColors shownColors(const TextCell& cell) {
@@ -36,11 +40,58 @@ void Display::resetText(int width) {
 }
 
 std::optional<std::uint8_t> GraphicsPage::intactCharacter(int row, int column) const {
+    assert(row >= 1 && row <= textRows && column >= 1 && column <= textColumns);
     const std::int16_t code = intactText[(row - 1) * textColumns + (column - 1)];
     if (code < 0) {
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(code);
+}
+
+void GraphicsPage::plot(int x, int y, int color) {
+    if (x < 0 || y < 0 || x >= width || y >= height) {
+        return;
+    }
+    auto& shown = pixels[y * width + x];
+    const auto value = static_cast<std::uint8_t>(color & 3);
+    if (shown != value) {
+        shown = value;
+        intactText[(y / cellSize) * textColumns + x / cellSize] = -1;
+    }
+}
+
+void GraphicsPage::printCharacter(int row, int column, std::uint8_t code) {
+    assert(row >= 1 && row <= textRows && column >= 1 && column <= textColumns);
+    const auto& glyph = glyphs::font8x8()[code];
+    const int left = (column - 1) * cellSize;
+    const int top = (row - 1) * cellSize;
+    for (int y = 0; y < cellSize; ++y) {
+        for (int x = 0; x < cellSize; ++x) {
+            const bool ink = (glyph[y] & (0x80 >> x)) != 0;
+            pixels[(top + y) * width + left + x] = ink ? textColor : 0;
+        }
+    }
+    intactText[(row - 1) * textColumns + (column - 1)] = code;
+}
+
+void GraphicsPage::clear() {
+    pixels.fill(0);
+    intactText.fill(-1);
+}
+
+void GraphicsPage::scrollUp(int rows) {
+    assert(rows >= 1 && rows <= textRows);
+    const auto rowPixels = static_cast<std::ptrdiff_t>(width * cellSize);
+    const auto scrolledPixels = rowPixels * rows;
+    std::copy(pixels.begin() + rowPixels, pixels.begin() + scrolledPixels, pixels.begin());
+    std::fill(pixels.begin() + scrolledPixels - rowPixels, pixels.begin() + scrolledPixels,
+              std::uint8_t{0});
+    const auto rowCells = static_cast<std::ptrdiff_t>(textColumns);
+    const auto scrolledCells = rowCells * rows;
+    std::copy(intactText.begin() + rowCells, intactText.begin() + scrolledCells,
+              intactText.begin());
+    std::fill(intactText.begin() + scrolledCells - rowCells, intactText.begin() + scrolledCells,
+              std::int16_t{-1});
 }
 
 }  // namespace brivantelo

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <optional>
 
@@ -35,17 +36,27 @@ struct TextScreen {
     std::array<std::array<TextCell, maxColumns>, rows> cells{};
 
     // Rows and columns count from 1.
-    const TextCell& at(int row, int column) const { return cells[row - 1][column - 1]; }
-    TextCell& at(int row, int column) { return cells[row - 1][column - 1]; }
+    const TextCell& at(int row, int column) const {
+        assert(row >= 1 && row <= rows && column >= 1 && column <= maxColumns);
+        return cells[row - 1][column - 1];
+    }
+    TextCell& at(int row, int column) {
+        assert(row >= 1 && row <= rows && column >= 1 && column <= maxColumns);
+        return cells[row - 1][column - 1];
+    }
 };
 
-// The 320 × 200 page; every pixel holds colour 0 to 3.
+// The 320 × 200 page; every pixel holds colour 0 to 3. Front ends read `pixels` and
+// `intactText` as they are; the model changes them only through the operations below, which
+// keep the two in step.
 struct GraphicsPage {
     static constexpr int width = 320;
     static constexpr int height = 200;
     static constexpr int textRows = 25;
     static constexpr int textColumns = 40;
     static constexpr int cellSize = 8;
+    // The colour text is drawn in; the rest of its cell is colour 0.
+    static constexpr std::uint8_t textColor = 3;
 
     std::array<std::uint8_t, width * height> pixels{};
     // The text colour (0 to 15) that page colour 0 shows as, and the palette of colours 1 to 3.
@@ -60,9 +71,23 @@ struct GraphicsPage {
 
     GraphicsPage() { intactText.fill(-1); }
 
-    std::uint8_t pixel(int x, int y) const { return pixels[y * width + x]; }
+    std::uint8_t pixel(int x, int y) const {
+        assert(x >= 0 && x < width && y >= 0 && y < height);
+        return pixels[y * width + x];
+    }
     // Rows and columns of text cells count from 1.
     std::optional<std::uint8_t> intactCharacter(int row, int column) const;
+
+    // Sets one pixel to colour 0-3; a pixel off the page is dropped. A pixel that changes
+    // colour ends the intact text of its cell.
+    void plot(int x, int y, int color);
+    // Paints the cell at `row`, `column` whole with character `code` and records it as intact.
+    void printCharacter(int row, int column, std::uint8_t code);
+    // Every pixel colour 0, no text.
+    void clear();
+    // Moves cell rows 2 to `rows` up by one, pixels and intact text alike; row `rows` becomes
+    // colour 0 with no text and the rows below stay as they are.
+    void scrollUp(int rows);
 
     // The 24-bit colour a page colour shows as, for the current background and palette.
     std::uint32_t rgbOf(int pageColor) const;

@@ -54,8 +54,6 @@ class ToneSynth {
     // The next `count` samples from `position()` on, mono, in [-1, 1].
     void render(float* out, std::size_t count);
     std::int64_t position() const { return position_; }
-    // Where the sample clock starts; only before the first render.
-    void setPosition(std::int64_t position) { position_ = position; }
 
     static constexpr int blepHalfWidth = 16;
 
