@@ -1,9 +1,7 @@
-#include <algorithm>  // for std::max
 #include <string>
 #include <string_view>
 
 #include "betting/betting.h"
-#include "console/display.h"
 #include "console/pc_colors.h"
 
 namespace brivantelo {
@@ -29,8 +27,6 @@ constexpr std::string_view horseQuestion = ",su che cavallo punti (batti il nume
 constexpr std::string_view stakeQuestion = ",quanto punti su ";
 // The "? " the line editor prints before the answer.
 constexpr int inputMarkWidth = 2;
-// Row 25 never scrolls: a line end on this row moves rows 1 to 24 up.
-constexpr int lastScrollingRow = TextScreen::rows - 1;
 
 void showCashList(const GameState& state, Console& console, int playerCount) {
     console.locate(cashListRow, 1);
@@ -73,16 +69,12 @@ struct ReaskPlace {
 template <typename PrintQuestion, typename Accepts>
 float askNumber(GameState& state, Console& console, std::string& answerText, ReaskPlace place,
                 PrintQuestion printQuestion, Accepts accepts) {
-    // A question on the last scrolling row is moved up by its own answer's line end; asking
-    // it again on that row would move the whole betting screen up once more with every
-    // refusal. It is asked again where it now stands instead, so that the screen ends up as
-    // after an accepted answer.
-    const bool followsScroll = place.row == lastScrollingRow;
+    // A question on the last scrolling row (the fourth stake of four) has been moved up by
+    // its own answer's line end: the wipe and the question asked again go to the fresh row
+    // there, and the refused question stays visible above it, one row higher per refusal.
     for (;;) {
         printQuestion();
-        const long scrolledBefore = console.scrolledRows();
         answerText = console.inputLine("");
-        const long scrolled = console.scrolledRows() - scrolledBefore;
         state.answer = answerText;
         checkNumericAnswer(state);
         const bool passed = state.answerInvalid == 0;
@@ -92,9 +84,6 @@ float askNumber(GameState& state, Console& console, std::string& answerText, Rea
             if (accepts(value)) {
                 return value;
             }
-        }
-        if (followsScroll) {
-            place.row = static_cast<int>(std::max(1L, place.row - scrolled));
         }
         console.beep();
         console.setColor(std::nullopt, screenBackground);

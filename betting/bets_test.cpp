@@ -271,25 +271,27 @@ TEST_F(Betting, FourPlayersScrollTheScreenAfterTheLastStake) {
 
 // The fourth stake of four stands on row 24: its refused answer's line end moves the screen
 // up, and the question is asked again where it now stands, on row 23.
-TEST_F(Betting, TheRefusedFourthStakeOfFourIsAskedAgainWhereItNowStands) {
+// The fourth stake of four stands on row 24, and its line end scrolls the screen: the refusal
+// wipes the fresh row 24 and asks again there, the refused question staying visible on row
+// 23, and every further refusal moves the screen up one more row.
+TEST_F(Betting, TheRefusedFourthStakeOfFourIsAskedAgainOnRow24) {
     start({{"Ugo", 500}, {"Lia", 500}, {"Bea", 500}, {"Teo", 500}});
     answer({"1", "2", "3", "4", "10", "20", "30"});
     const std::string question = stakeQuestion("Teo", "Speedy Gonzale");
+    int titleRow = 7;
     for (const std::string refused : {"9999", "501", ""}) {
         SCOPED_TRACE("stake answer \"" + refused + "\"");
         const std::size_t beeps = beepCount(*driver);
         answer({refused});
+        --titleRow;
         EXPECT_EQ(beepCount(*driver), beeps + 1);
-        EXPECT_TRUE(askedAgain(23, question));
-        EXPECT_TRUE(blankRows(23, 41, 23));
-        // The row the scroll brought in, in the question's colours as after an accepted stake.
-        EXPECT_EQ(driver->row(24), fullRow(""));
-        EXPECT_EQ(driver->textAt(6, 22, 31), "-------- LISTA CAVALLI --------");
-        EXPECT_TRUE(rowStartsWith(22, stakeQuestion("Bea", "Catorcione    ") + "30"));
+        EXPECT_TRUE(rowStartsWith(23, question + refused));
+        EXPECT_TRUE(askedAgain(24, question));
+        EXPECT_EQ(driver->textAt(titleRow, 22, 31), "-------- LISTA CAVALLI --------");
     }
     answer({"7"});
     ASSERT_TRUE(driver->runUntilFinished());
-    EXPECT_EQ(driver->textAt(6, 22, 31), "-------- LISTA CAVALLI --------");
+    EXPECT_EQ(driver->textAt(titleRow - 1, 22, 31), "-------- LISTA CAVALLI --------");
     EXPECT_TRUE(rowStartsWith(23, question + "7"));
     EXPECT_EQ(state.players[3].stake, 7);
     EXPECT_EQ(state.players[3].cash, 493);

@@ -162,16 +162,17 @@ TEST(ReaskRows, RefusedAnswersAreAskedAgainOnTheirFirstRow) {
          },
          {22, 41},
          1},
-        // Its own line end has moved the question up to row 23: it is asked again there, as
-        // often as needed, and the screen moves no further.
+        // Its own line end has scrolled the screen: the refusals wipe and ask again on the
+        // fresh row 24, each moving the screen up one more row, the refused questions
+        // staying visible above.
         {"the fourth stake of four",
          {{"Ugo", 500}, {"Lia", 500}, {"Bea", 500}, {"Teo", 500}},
          {"1", "2", "3", "4", "10", "20", "30", "9999", "501", "40"},
          {
-             {1, fullRow("Ugo $ 500            Lia $ 500             Bea $ 500             "
-                         "Teo $ 500")},
-             {6, fullRow("                     -------- LISTA CAVALLI --------")},
-             {22, fullRow(stakeQuestion("Bea", "Catorcione    ") + "30")},
+             {4, fullRow("                     -------- LISTA CAVALLI --------")},
+             {20, fullRow(stakeQuestion("Bea", "Catorcione    ") + "30")},
+             {21, fullRow(stakeQuestion("Teo", "Speedy Gonzale") + "9999")},
+             {22, fullRow(stakeQuestion("Teo", "Speedy Gonzale") + "501")},
              {23, fullRow(stakeQuestion("Teo", "Speedy Gonzale") + "40")},
              {24, blankRow},
          },
