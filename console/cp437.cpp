@@ -84,37 +84,67 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
+Utf8Decoder::Step Utf8Decoder::feed(std::uint8_t byte) {
+    if (needed_ == 0) {
+        if (byte < 0x80) {
+            return {byte};
+        }
+        // The lead byte tells the length, and for some leads a narrower range for the next
+        // byte: E0 and F0 would start overlong forms below it, ED a surrogate and F4 a code
+        // above U+10FFFF above it.
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            needed_ = 1;
+            value_ = byte & 0x1FU;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            needed_ = 2;
+            value_ = byte & 0x0FU;
+            lowest_ = byte == 0xE0 ? 0xA0 : 0x80;
+            highest_ = byte == 0xED ? 0x9F : 0xBF;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            needed_ = 3;
+            value_ = byte & 0x07U;
+            lowest_ = byte == 0xF0 ? 0x90 : 0x80;
+            highest_ = byte == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return {replacementCharacter};
+        }
+        return {};
+    }
+    if (byte < lowest_ || byte > highest_) {
+        *this = {};
+        return {replacementCharacter, false};
+    }
+    lowest_ = 0x80;
+    highest_ = 0xBF;
+    value_ = (value_ << 6) | (byte & 0x3FU);
+    if (--needed_ > 0) {
+        return {};
+    }
+    return {value_};
+}
+
+std::optional<char32_t> Utf8Decoder::finish() {
+    if (needed_ == 0) {
+        return std::nullopt;
+    }
+    *this = {};
+    return replacementCharacter;
+}
+
 std::u32string decodeUtf8(std::string_view utf8) {
     std::u32string characters;
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        int length = lead < 0x80         ? 1
-                     : (lead >> 5) == 6  ? 2
-                     : (lead >> 4) == 14 ? 3
-                     : (lead >> 3) == 30 ? 4
-                                         : 0;
-        char32_t character = 0xFFFD;
-        if (length == 0 || i + static_cast<std::size_t>(length) > utf8.size()) {
-            length = 1;
-        } else {
-            char32_t value = length == 1 ? lead : lead & (0x7F >> length);
-            bool valid = true;
-            for (int k = 1; k < length; ++k) {
-                const auto next = static_cast<std::uint8_t>(utf8[i + static_cast<std::size_t>(k)]);
-                if ((next & 0xC0) != 0x80) {
-                    valid = false;
-                    length = k;
-                    break;
-                }
-                value = (value << 6) | (next & 0x3F);
-            }
-            if (valid) {
-                character = value;
-            }
+    Utf8Decoder decoder;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto step = decoder.feed(static_cast<std::uint8_t>(utf8[i]));
+        if (step.character) {
+            characters += *step.character;
         }
-        characters += character;
-        i += static_cast<std::size_t>(length);
+        if (step.taken) {
+            ++i;
+        }
+    }
+    if (const auto last = decoder.finish()) {
+        characters += *last;
     }
     return characters;
 }

@@ -1,7 +1,7 @@
 #include "console/random.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace brivantelo {
 namespace {
@@ -27,7 +27,10 @@ float RandomGenerator::next() {
 }
 
 void RandomGenerator::reseed(double seed) {
-    state_ = static_cast<unsigned>(mix(std::bit_cast<std::uint64_t>(seed)) & stateMask);
+    // The seed's bits as they are (memcpy, as not every standard library has bit_cast yet).
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &seed, sizeof bits);
+    state_ = static_cast<unsigned>(mix(bits) & stateMask);
 }
 
 void RandomGenerator::script(std::initializer_list<float> values) {

@@ -3,7 +3,8 @@
 #include <array>
 #include <charconv>
 
-#include "console/cp437.h"  // for appendUtf8
+#include "console/cp437.h"
+#include "console/pc_colors.h"  // for keyChar
 
 namespace brivantelo::terminal {
 namespace {
@@ -189,18 +190,19 @@ void kittyKey(const Parameters& parameters, std::vector<InputEvent>& out) {
     if (otherModifiers) {
         return;
     }
+    // The protocol numbers these keys by the characters they type.
     switch (code) {
-        case 27:
+        case keyChar::esc:
             out.push_back(keyEvent(Key::Esc));
             return;
-        case 13:
+        case keyChar::enter:
         case static_cast<int>(kittyKeypadEnter):
             out.push_back(keyEvent(Key::Enter));
             return;
-        case 9:
+        case '\t':
             out.push_back(keyEvent(Key::Tab));
             return;
-        case 8:
+        case keyChar::backspace:
         case 127:
             out.push_back(keyEvent(Key::Backspace));
             return;
@@ -367,7 +369,7 @@ void InputDecoder::expireEscape(double nowSeconds, std::vector<InputEvent>& out)
 }
 
 void InputDecoder::ground(unsigned char byte, std::vector<InputEvent>& out) {
-    if (utf8Remaining_ > 0 || byte >= 0x80) {
+    if (utf8_.pending() || byte >= 0x80) {
         utf8(byte, false, out);
         return;
     }
@@ -378,13 +380,13 @@ void InputDecoder::ground(unsigned char byte, std::vector<InputEvent>& out) {
         case 0x03:
             out.push_back(breakEvent());
             return;
-        case 0x0d:
+        case keyChar::enter:
             out.push_back(keyEvent(Key::Enter));
             return;
-        case 0x09:
+        case '\t':
             out.push_back(keyEvent(Key::Tab));
             return;
-        case 0x08:
+        case keyChar::backspace:
         case 0x7f:
             out.push_back(keyEvent(Key::Backspace));
             return;
@@ -401,44 +403,25 @@ void InputDecoder::ground(unsigned char byte, std::vector<InputEvent>& out) {
 }
 
 void InputDecoder::utf8(unsigned char byte, bool pasted, std::vector<InputEvent>& out) {
-    if (utf8Remaining_ > 0) {
-        if ((byte & 0xC0) == 0x80) {
-            utf8Value_ = (utf8Value_ << 6) | (byte & 0x3F);
-            if (--utf8Remaining_ == 0) {
-                const bool valid = utf8Value_ >= utf8Minimum_ && utf8Value_ <= 0x10FFFF &&
-                                   (utf8Value_ < 0xD800 || utf8Value_ > 0xDFFF);
-                // C1 controls are never characters.
-                if (valid && utf8Value_ >= 0xA0) {
-                    out.push_back(characterEvent(utf8Value_));
-                }
-            }
-            return;
-        }
-        // A broken sequence is dropped; the byte that broke it starts afresh.
-        utf8Remaining_ = 0;
+    const cp437::Utf8Decoder::Step step = utf8_.feed(byte);
+    // Controls, C1 ones included, are never typed characters.
+    if (const auto c = step.character; c && *c >= 0x20 && (*c < 0x7F || *c >= 0xA0)) {
+        out.push_back(characterEvent(*c));
+    }
+    // The byte that cut a sequence short starts afresh.
+    if (!step.taken) {
         if (pasted) {
             paste(byte, out);
         } else {
             ground(byte, out);
         }
-        return;
     }
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        utf8Value_ = byte & 0x1F;
-        utf8Remaining_ = 1;
-        utf8Minimum_ = 0x80;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        utf8Value_ = byte & 0x0F;
-        utf8Remaining_ = 2;
-        utf8Minimum_ = 0x800;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        utf8Value_ = byte & 0x07;
-        utf8Remaining_ = 3;
-        utf8Minimum_ = 0x10000;
-    } else if (byte >= 0x20 && byte < 0x7f) {
-        out.push_back(characterEvent(byte));
+}
+
+void InputDecoder::endUtf8(std::vector<InputEvent>& out) {
+    if (const auto c = utf8_.finish()) {
+        out.push_back(characterEvent(*c));
     }
-    // Stray continuation bytes and invalid lead bytes are dropped.
 }
 
 void InputDecoder::escape(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
@@ -550,7 +533,6 @@ void InputDecoder::dispatchCsi(std::vector<InputEvent>& out) {
             if (number == 200) {
                 state_ = State::Paste;
                 pasteHold_.clear();
-                utf8Remaining_ = 0;
             } else if (const auto key = tildeKey(number)) {
                 out.push_back(keyEvent(*key));
             }
@@ -583,11 +565,13 @@ void InputDecoder::dispatchString(std::vector<InputEvent>& out) {
 
 void InputDecoder::paste(unsigned char byte, std::vector<InputEvent>& out) {
     if (!pasteHold_.empty() || byte == 0x1b) {
+        if (pasteHold_.empty()) {
+            endUtf8(out);
+        }
         pasteHold_ += static_cast<char>(byte);
         if (pasteEndMarker.starts_with(pasteHold_)) {
             if (pasteHold_.size() == pasteEndMarker.size()) {
                 pasteHold_.clear();
-                utf8Remaining_ = 0;
                 state_ = State::Ground;
             }
             return;
@@ -601,10 +585,7 @@ void InputDecoder::paste(unsigned char byte, std::vector<InputEvent>& out) {
         return;
     }
     // Pasted text is characters only: line ends and other controls are not keys here.
-    if (utf8Remaining_ == 0 && byte < 0x20) {
-        return;
-    }
-    if (utf8Remaining_ == 0 && byte == 0x7f) {
+    if (!utf8_.pending() && (byte < 0x20 || byte == 0x7f)) {
         return;
     }
     utf8(byte, true, out);

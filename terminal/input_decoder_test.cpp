@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
+
 namespace brivantelo::terminal {
 namespace {
 
@@ -71,16 +73,10 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
          "Enter Backspace"},
         {"kitty Alt+a is no key", {{"\x1b[97;3u", 0}}, -1, ""},
 
-        // Typed UTF-8, whole or split, and broken bytes dropped.
+        // Typed UTF-8, whole or split (malformed UTF-8 has a test of its own below).
         {"typed characters", {{"aè€", 0}}, -1, "'a' 'è' '€'"},
         {"UTF-8 split across reads", {{"\xc3", 0}, {"\xa8", 0.01}}, -1, "'è'"},
-        {"broken UTF-8",
-         {{"\xc3"
-           "a\xff\x80\xed\xa0\x80z",
-           0}},
-         -1,
-         "'a' 'z'"},
-        {"overlong UTF-8", {{"\xc0\xaf\xe0\x80\xaf", 0}}, -1, ""},
+        {"UTF-8 cut short by a key", {{"\xc3\x1bOP", 0}}, -1, "'\uFFFD' F1"},
         {"C1 controls",
          {{"\xc2\x9b"
            "5~",
@@ -118,6 +114,73 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c), c.expected) << c.name;
+    }
+}
+
+// The characters the decoder types for `chunks`, in order.
+std::u32string typed(const std::vector<std::string>& chunks) {
+    InputDecoder decoder;
+    std::u32string characters;
+    for (const std::string& chunk : chunks) {
+        for (const InputEvent& event : decoder.feed(chunk, 0)) {
+            EXPECT_EQ(event.kind, InputEvent::Kind::Character) << describe({event});
+            characters += event.character;
+        }
+    }
+    return characters;
+}
+
+// One rule for malformed UTF-8 in the game's text and in what is typed into the terminal:
+// each byte that starts nothing and each sequence cut short is one U+FFFD. The same bytes go
+// to cp437::decodeUtf8 and to the terminal's decoder, whole, split at every byte and pasted.
+TEST(InputDecoder, DecodesUtf8AsTheGameTextDoes) {
+    const std::u32string bad(1, cp437::replacementCharacter);
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::u32string expected;
+    } cases[] = {
+        {"letters", "abc", U"abc"},
+        {"two, three and four bytes", "è€😀", U"è€😀"},
+        {"the highest code", "\xf4\x8f\xbf\xbf", U"\U0010FFFF"},
+        {"the lowest three-byte code", "\xe0\xa0\x80", U"\u0800"},
+        {"the last code before the surrogates", "\xed\x9f\xbf", U"\uD7FF"},
+        {"a stray continuation byte", "a\x80z", U"a" + bad + U"z"},
+        {"bytes that start nothing", "\xc0\xc1\xf5\xff", bad + bad + bad + bad},
+        {"an overlong slash", "\xc0\xaf", bad + bad},
+        {"an overlong three-byte form", "\xe0\x80\xaf", bad + bad + bad},
+        {"an overlong four-byte form", "\xf0\x8f\xbf\xbf", bad + bad + bad + bad},
+        {"a surrogate", "\xed\xa0\x80", bad + bad + bad},
+        {"a code above U+10FFFF", "\xf4\x90\x80\x80", bad + bad + bad + bad},
+        {"a sequence cut short by a letter", "\xe2\x82z", bad + U"z"},
+        {"cut short by another sequence", "\xf0\x9f\xc3\xa8", bad + U"è"},
+        {"cut short at the end", "a\xf0\x9f\x90", U"a" + bad},
+        {"a C1 control, which the terminal does not type", "\xc2\x85z", U"\u0085z"},
+    };
+    const auto withoutControls = [](std::u32string text) {
+        std::erase_if(text, [](char32_t c) { return c >= 0x80 && c < 0xA0; });
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cp437::decodeUtf8(c.bytes), c.expected);
+        // A stream has no end: what follows a sequence cut short at the end shows it.
+        const std::string bytes = c.bytes + "!";
+        const std::u32string expected = c.expected + U"!";
+        ASSERT_EQ(cp437::decodeUtf8(bytes), expected);
+        EXPECT_EQ(typed({bytes}), withoutControls(expected));
+        for (std::size_t split = 1; split < bytes.size(); ++split) {
+            EXPECT_EQ(typed({bytes.substr(0, split), bytes.substr(split)}),
+                      withoutControls(expected))
+                << "split after " << split << " bytes";
+        }
+        std::vector<std::string> bytewise;
+        for (const char byte : bytes) {
+            bytewise.emplace_back(1, byte);
+        }
+        EXPECT_EQ(typed(bytewise), withoutControls(expected));
+        // The end of a paste ends its text.
+        EXPECT_EQ(typed({"\x1b[200~" + c.bytes + "\x1b[201~"}), withoutControls(c.expected));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/cp437.h"     // for Utf8Decoder
 #include "console/keyboard.h"  // for Key
 
 namespace brivantelo::terminal {
@@ -70,16 +71,16 @@ class InputDecoder {
     void dispatchString(std::vector<InputEvent>& out);
     void paste(unsigned char byte, std::vector<InputEvent>& out);
     void utf8(unsigned char byte, bool pasted, std::vector<InputEvent>& out);
+    // A sequence cut short by the end of a paste or an Esc in one gives U+FFFD.
+    void endUtf8(std::vector<InputEvent>& out);
     void expireEscape(double nowSeconds, std::vector<InputEvent>& out);
 
     State state_ = State::Ground;
     double escapeSeconds_ = 0;
     std::string sequence_;
     bool sequenceOverflow_ = false;
-    // UTF-8 being assembled: the code point so far and the continuation bytes still due.
-    char32_t utf8Value_ = 0;
-    int utf8Remaining_ = 0;
-    char32_t utf8Minimum_ = 0;
+    // Typed and pasted UTF-8 being assembled.
+    cp437::Utf8Decoder utf8_;
     // Bytes of a possible end-of-paste marker held back while inside a paste.
     std::string pasteHold_;
 };

@@ -1,0 +1,185 @@
+#include "web/browser_front_end.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+#include "web/page_imports.h"
+#include "web/page_input.h"
+
+namespace brivantelo::web {
+namespace {
+
+using namespace frame;
+
+// Frames go to the canvas at most this often while the program is busy; before it sleeps
+// the canvas is always brought up to date.
+constexpr double busyFrameIntervalMs = 8;
+// How late after its deadline a wait may end in model time, however long the page slept.
+constexpr double longestOversleepSeconds = 0.1;
+// Sounds that start "now" are placed this far ahead of the worklet's current frame: the
+// segments reach it by a message, and it renders 128 frames at a time.
+constexpr std::int64_t leadSamples = 1024;
+// While no audio runs, the timeline is consumed as if by a device far in the future, so
+// that nothing is placed and nothing piles up for when the audio starts.
+constexpr std::int64_t noDevicePosition = std::numeric_limits<std::int64_t>::max() / 4;
+
+void toRgba(std::uint32_t* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t p = pixels[i];
+        // Memory order R, G, B, A on a little-endian machine.
+        pixels[i] = 0xFF000000U | ((p & 0xFFU) << 16) | (p & 0xFF00U) | ((p >> 16) & 0xFFU);
+    }
+}
+
+}  // namespace
+
+BrowserFrontEnd::BrowserFrontEnd() : startMs_(brivantelo_page_now_ms()) {}
+
+void BrowserFrontEnd::advanceClock(Machine& machine, double deadlineSeconds) {
+    double now = (brivantelo_page_now_ms() - startMs_) / 1000.0 - lagSeconds_;
+    const double latest = deadlineSeconds + longestOversleepSeconds;
+    if (now > latest && latest > machine.clock.elapsedSeconds()) {
+        lagSeconds_ += now - latest;
+        now = latest;
+    }
+    machine.clock.advanceTo(std::max(now, machine.clock.elapsedSeconds()));
+}
+
+bool BrowserFrontEnd::takeInput(Machine& machine) {
+    std::array<char, 64> buffer{};
+    bool input = false;
+    for (;;) {
+        const int length =
+            brivantelo_page_next_input(buffer.data(), static_cast<int>(buffer.size()));
+        if (length < 0) {
+            return input;
+        }
+        const std::string_view event(buffer.data(), static_cast<std::size_t>(length));
+        input = deliverInput(event, machine.keyboard) || input;
+    }
+}
+
+void BrowserFrontEnd::followSound(const Machine& machine) {
+    const double frame = brivantelo_page_audio_frame();
+    batch_.clear();
+    const bool running = frame >= 0;
+    follower_.follow(
+        machine.sound, machine.clock.elapsedSeconds(),
+        running ? static_cast<std::int64_t>(frame) : noDevicePosition, running ? leadSamples : 0,
+        [&](const speaker::Segment& s) {
+            if (running) {
+                batch_.insert(batch_.end(),
+                              {static_cast<double>(s.startSample), static_cast<double>(s.endSample),
+                               s.frequencyHz, s.voice == speaker::Voice::Beep ? 1.0 : 0.0});
+            }
+            return true;
+        });
+    if (!batch_.empty()) {
+        brivantelo_page_audio_post(batch_.data(), static_cast<int>(batch_.size() / 4));
+    }
+}
+
+void BrowserFrontEnd::pump(Machine& machine) {
+    takeInput(machine);
+    advanceClock(machine, std::numeric_limits<double>::infinity());
+    followSound(machine);
+    if (brivantelo_page_now_ms() - lastPresentMs_ >= busyFrameIntervalMs) {
+        present(machine);
+    }
+}
+
+void BrowserFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
+    for (;;) {
+        advanceClock(machine, deadlineSeconds);
+        const double now = machine.clock.elapsedSeconds();
+        if (now >= deadlineSeconds) {
+            return;
+        }
+        followSound(machine);
+        present(machine);
+        double wakeAt = deadlineSeconds;
+        if (changesWithBlink(machine.display)) {
+            wakeAt = std::min(wakeAt, nextBlinkChange(now));
+        }
+        brivantelo_page_sleep(std::max(0.0, (wakeAt - now) * 1000.0));
+        if (takeInput(machine)) {
+            advanceClock(machine, deadlineSeconds);
+            return;
+        }
+    }
+}
+
+bool BrowserFrontEnd::sameAsShown(const Display& display, bool blinkOn) const {
+    const Display& shown = *shown_;
+    if (!haveShown_ || display.mode != shown.mode || display.border != shown.border) {
+        return false;
+    }
+    if (display.mode == VideoMode::Graphics) {
+        return display.page.pixels == shown.page.pixels &&
+               display.page.backgroundColor == shown.page.backgroundColor &&
+               display.page.palette == shown.page.palette;
+    }
+    return display.text.width == shown.text.width && display.text.cells == shown.text.cells &&
+           cursorRow(display) == cursorRow(shown) &&
+           (cursorRow(display) < 0 || display.cursor.column == shown.cursor.column) &&
+           (blinkOn == shownBlinkOn_ || !changesWithBlink(display));
+}
+
+void BrowserFrontEnd::present(const Machine& machine) {
+    int width = 0;
+    int height = 0;
+    brivantelo_page_canvas_size(&width, &height);
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const Display& display = machine.display;
+    const bool blinkOn = blinkVisible(machine.clock.elapsedSeconds());
+    const bool changed = !sameAsShown(display, blinkOn);
+    const bool resized = !scaler_ || scaler_->width() != width || scaler_->height() != height;
+    if (!changed && !resized) {
+        return;
+    }
+    if (resized) {
+        scaler_.emplace(width, height);
+        pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    }
+    // The frame lines that changed.
+    int from = frameHeight;
+    int to = 0;
+    if (changed) {
+        std::swap(frame_, previous_);
+        renderFrame(display, blinkOn, *frame_);
+        for (int line = 0; line < frameHeight; ++line) {
+            const auto offset = static_cast<std::size_t>(line) * frameWidth;
+            if (!haveShown_ || std::memcmp(&frame_->pixels[offset], &previous_->pixels[offset],
+                                           frameWidth * sizeof(std::uint32_t)) != 0) {
+                from = std::min(from, line);
+                to = line + 1;
+            }
+        }
+        *shown_ = display;
+        shownBlinkOn_ = blinkOn;
+        haveShown_ = true;
+    }
+    const std::uint32_t border = borderRgb(display);
+    int top = 0;
+    int bottom = height;
+    if (!resized && border == shownBorder_) {
+        if (from >= to) {
+            return;
+        }
+        std::tie(top, bottom) = scaler_->windowRows(from, to);
+    }
+    scaler_->draw(*frame_, border, top, bottom, pixels_.data(), width);
+    const auto first = static_cast<std::size_t>(top) * static_cast<std::size_t>(width);
+    toRgba(pixels_.data() + first,
+           static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(width));
+    brivantelo_page_put_image(reinterpret_cast<const std::uint8_t*>(pixels_.data()), width, height,
+                              top, bottom);
+    shownBorder_ = border;
+    lastPresentMs_ = brivantelo_page_now_ms();
+}
+
+}  // namespace brivantelo::web

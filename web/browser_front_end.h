@@ -1,0 +1,61 @@
+// The front end of the browser page: shows the model on the page's canvas, takes the page's
+// keys, hands sounds to its audio worklet and feeds the page's clock in. It holds no game
+// logic.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "console/machine.h"
+#include "frame/frame_renderer.h"
+#include "frame/presentation.h"
+#include "speaker/timeline_follower.h"
+
+namespace brivantelo::web {
+
+class BrowserFrontEnd final : public FrontEnd {
+  public:
+    BrowserFrontEnd();
+
+    void pump(Machine& machine) override;
+    void waitUntil(Machine& machine, double deadlineSeconds) override;
+
+    // Puts the model on the canvas now if anything it shows (or the canvas's size) changed.
+    void present(const Machine& machine);
+
+    // What the canvas shows: the display as last drawn, its blink phase and the canvas size.
+    const Display& shown() const { return *shown_; }
+    bool shownBlinkOn() const { return shownBlinkOn_; }
+    int canvasWidth() const { return scaler_ ? scaler_->width() : 0; }
+    int canvasHeight() const { return scaler_ ? scaler_->height() : 0; }
+
+  private:
+    // Moves model time to the page's clock. A page whose timers were held back (a hidden
+    // tab) wakes long after its deadline: model time then goes on from just after the
+    // deadline, so no wait of the program is cut short by the time it slept.
+    void advanceClock(Machine& machine, double deadlineSeconds);
+    // Takes every pending input event; true if any reached the keyboard.
+    bool takeInput(Machine& machine);
+    void followSound(const Machine& machine);
+    bool sameAsShown(const Display& display, bool blinkOn) const;
+
+    double startMs_ = 0;
+    double lagSeconds_ = 0;
+    double lastPresentMs_ = -1e9;
+    std::optional<frame::Scaler> scaler_;
+    // The frame on the canvas and the one before it, to find the lines that changed.
+    std::unique_ptr<frame::Frame> frame_ = std::make_unique<frame::Frame>();
+    std::unique_ptr<frame::Frame> previous_ = std::make_unique<frame::Frame>();
+    // The canvas's pixels: 0xRRGGBB from the scaler, turned into RGBA bytes in place.
+    std::vector<std::uint32_t> pixels_;
+    std::unique_ptr<Display> shown_ = std::make_unique<Display>();
+    bool shownBlinkOn_ = true;
+    bool haveShown_ = false;
+    std::uint32_t shownBorder_ = 0;
+    speaker::TimelineFollower follower_;
+    std::vector<double> batch_;
+};
+
+}  // namespace brivantelo::web

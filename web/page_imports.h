@@ -1,0 +1,29 @@
+// What the page gives the program: its clock, its sleep, its input, its canvas and its audio
+// worklet (defined in page_library.js).
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Milliseconds on the page's monotonic clock.
+double brivantelo_page_now_ms();
+// Local seconds since midnight.
+double brivantelo_page_time_of_day();
+// Sleeps (the program is suspended, the page runs on) for `ms` milliseconds or until input
+// arrives or the canvas changes size.
+void brivantelo_page_sleep(double ms);
+// The next input event (see page_input.h) into `buffer`; its length, or -1 if none.
+int brivantelo_page_next_input(char* buffer, int size);
+// The canvas's size in device pixels.
+void brivantelo_page_canvas_size(int* width, int* height);
+// Puts rows [top, bottom) of a `width` × `height` picture (RGBA bytes) on the canvas.
+void brivantelo_page_put_image(const std::uint8_t* rgba, int width, int height, int top,
+                               int bottom);
+// The audio context's current sample frame, or -1 while it does not run.
+double brivantelo_page_audio_frame();
+// Hands `count` segments (start, end, frequency, voice: four doubles each) to the worklet.
+void brivantelo_page_audio_post(const double* segments, int count);
+// The program has ended.
+void brivantelo_page_ended();
+}

@@ -1,0 +1,71 @@
+#include "web/page_input.h"
+
+#include <array>
+#include <utility>
+
+#include "console/cp437.h"
+
+namespace brivantelo::web {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Key>, 26> keyNames{{
+    {"F1", Key::F1},
+    {"F2", Key::F2},
+    {"F3", Key::F3},
+    {"F4", Key::F4},
+    {"F5", Key::F5},
+    {"F6", Key::F6},
+    {"F7", Key::F7},
+    {"F8", Key::F8},
+    {"F9", Key::F9},
+    {"F10", Key::F10},
+    {"Escape", Key::Esc},
+    {"Esc", Key::Esc},
+    {"Enter", Key::Enter},
+    {"Backspace", Key::Backspace},
+    {"Tab", Key::Tab},
+    {"ArrowUp", Key::Up},
+    {"ArrowDown", Key::Down},
+    {"ArrowLeft", Key::Left},
+    {"ArrowRight", Key::Right},
+    {"Home", Key::Home},
+    {"End", Key::End},
+    {"PageUp", Key::PageUp},
+    {"PageDown", Key::PageDown},
+    {"Insert", Key::Insert},
+    {"Delete", Key::Delete},
+    {"Del", Key::Delete},
+}};
+
+}  // namespace
+
+bool deliverInput(std::string_view event, Keyboard& keyboard) {
+    if (event.empty()) {
+        return false;
+    }
+    const std::string_view body = event.substr(1);
+    switch (event.front()) {
+        case 'B':
+            keyboard.pressBreak();
+            return true;
+        case 'C':
+            // A character outside the code page reaches the keyboard too: it refuses it
+            // with a beep, as every front end does.
+            for (const char32_t character : cp437::decodeUtf8(body)) {
+                keyboard.type(character);
+            }
+            return !body.empty();
+        case 'K':
+            for (const auto& [name, key] : keyNames) {
+                if (name == body) {
+                    keyboard.press(key);
+                    return true;
+                }
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+}  // namespace brivantelo::web

@@ -1,0 +1,53 @@
+// The program's imports from the page (see page_imports.h); `brivanteloPage` is the page's
+// side, in page.js.
+mergeInto(LibraryManager.library, {
+  brivantelo_page_now_ms: function() {
+    return performance.now();
+  },
+
+  brivantelo_page_time_of_day: function() {
+    var now = new Date();
+    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
+        now.getMilliseconds() / 1000;
+  },
+
+  // The one asynchronous import. It goes through handleSleep on every call, rewinding
+  // included; with input already pending it wakes the program at once, inside the call.
+  brivantelo_page_sleep: function(ms) {
+    Asyncify.handleSleep(function(wakeUp) {
+      brivanteloPage.sleep(ms, wakeUp);
+    });
+  },
+
+  brivantelo_page_next_input: function(buffer, size) {
+    var event = brivanteloPage.nextInput();
+    if (event === null) {
+      return -1;
+    }
+    return stringToUTF8(event, buffer, size);
+  },
+
+  brivantelo_page_canvas_size: function(width, height) {
+    var size = brivanteloPage.canvasSize();
+    HEAP32[width >> 2] = size[0];
+    HEAP32[height >> 2] = size[1];
+  },
+
+  brivantelo_page_put_image: function(rgba, width, height, top, bottom) {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba + top * width * 4,
+                                      (bottom - top) * width * 4);
+    brivanteloPage.putImage(bytes, width, height, top, bottom);
+  },
+
+  brivantelo_page_audio_frame: function() {
+    return brivanteloPage.audioFrame();
+  },
+
+  brivantelo_page_audio_post: function(segments, count) {
+    brivanteloPage.postSegments(HEAPF64.slice(segments >> 3, (segments >> 3) + count * 4));
+  },
+
+  brivantelo_page_ended: function() {
+    brivanteloPage.ended();
+  },
+});

@@ -1,0 +1,318 @@
+"""Chromium, headless, driven over the DevTools protocol on a pipe (standard library only).
+
+The page under test is served from a build of the web preset by a local HTTP server; the
+tests press keys, let virtual or real time pass, read the page's hooks and take
+screenshots.
+"""
+import base64
+import contextlib
+import functools
+import http.server
+import json
+import os
+import queue
+import shutil
+import socketserver
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+SKIP = 77
+
+
+def skip(reason):
+    print(f"SKIP: {reason}")
+    sys.exit(SKIP)
+
+
+def find_chromium():
+    for name in ("chromium", "chromium-browser", "google-chrome"):
+        path = shutil.which(name)
+        if path:
+            return path
+    return None
+
+
+class ProtocolError(RuntimeError):
+    pass
+
+
+class Chromium:
+    """One headless browser; `session` talks to the one page it opens."""
+
+    def __init__(self, extra_flags=()):
+        path = find_chromium()
+        if path is None:
+            skip("chromium is not installed")
+        self.profile = tempfile.mkdtemp(prefix="brivantelo-chromium-")
+        flags = [
+            "--headless=new",
+            "--remote-debugging-pipe",
+            "--disable-gpu",
+            "--no-first-run",
+            "--no-default-browser-check",
+            "--disable-background-networking",
+            "--disable-component-update",
+            "--disable-sync",
+            "--disable-extensions",
+            "--mute-audio",
+            f"--user-data-dir={self.profile}",
+            *extra_flags,
+        ]
+        if os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        to_browser_read, self._to_browser = os.pipe()
+        self._from_browser, from_browser_write = os.pipe()
+
+        def descriptors():
+            os.dup2(to_browser_read, 3)
+            os.dup2(from_browser_write, 4)
+
+        self.process = subprocess.Popen([path, *flags, "about:blank"], preexec_fn=descriptors,
+                                        pass_fds=(3, 4), stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        self._next_id = 0
+        self._lock = threading.Lock()
+        self._replies = {}
+        self._reply_ready = threading.Condition(self._lock)
+        self.events = queue.Queue()
+        self._listeners = []
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=target,
+                                 flatten=True)["sessionId"]
+        self.page("Page.enable")
+        self.page("Runtime.enable")
+
+    def _read(self):
+        buffer = b""
+        while True:
+            try:
+                chunk = os.read(self._from_browser, 1 << 16)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                with self._lock:
+                    self._replies[None] = True
+                    self._reply_ready.notify_all()
+                return
+            buffer += chunk
+            while b"\0" in buffer:
+                raw, buffer = buffer.split(b"\0", 1)
+                message = json.loads(raw)
+                if "id" in message:
+                    with self._lock:
+                        self._replies[message["id"]] = message
+                        self._reply_ready.notify_all()
+                else:
+                    self.events.put(message)
+
+    def call(self, method, session=None, timeout=60, **params):
+        with self._lock:
+            self._next_id += 1
+            ident = self._next_id
+        message = {"id": ident, "method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        with self._lock:
+            while ident not in self._replies:
+                if None in self._replies:
+                    raise ProtocolError(f"the browser closed during {method}")
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise ProtocolError(f"no answer to {method} in {timeout} s")
+                self._reply_ready.wait(left)
+            reply = self._replies.pop(ident)
+        if "error" in reply:
+            raise ProtocolError(f"{method}: {reply['error']}")
+        return reply.get("result", {})
+
+    def page(self, method, timeout=60, **params):
+        return self.call(method, session=self.session, timeout=timeout, **params)
+
+    def wait_event(self, method, timeout=60):
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise ProtocolError(f"no {method} in {timeout} s")
+            try:
+                event = self.events.get(timeout=left)
+            except queue.Empty:
+                continue
+            if event.get("method") == method:
+                return event.get("params", {})
+
+    def close(self):
+        with contextlib.suppress(Exception):
+            self.call("Browser.close", timeout=5)
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        os.close(self._to_browser)
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    # --- The page.
+
+    def evaluate(self, expression, await_promise=False, timeout=60):
+        result = self.page("Runtime.evaluate", timeout=timeout, expression=expression,
+                           returnByValue=True, awaitPromise=await_promise)
+        if "exceptionDetails" in result:
+            raise ProtocolError(f"{expression}: {result['exceptionDetails']}")
+        return result["result"].get("value")
+
+    def set_viewport(self, width, height, scale=1):
+        self.page("Emulation.setDeviceMetricsOverride", width=width, height=height,
+                  deviceScaleFactor=scale, mobile=False)
+
+    def start_virtual_time(self):
+        """From now on time passes only in `advance`; none passes while the test looks."""
+        self.page("Emulation.setVirtualTimePolicy", policy="pause")
+
+    def advance(self, milliseconds):
+        """Lets `milliseconds` of virtual time pass (the page runs at full speed meanwhile)."""
+        self.page("Emulation.setVirtualTimePolicy", policy="pauseIfNetworkFetchesPending",
+                  budget=milliseconds)
+        self.wait_event("Emulation.virtualTimeBudgetExpired", timeout=120)
+
+    def navigate(self, url):
+        self.page("Page.navigate", url=url)
+
+    def key(self, key, code=None, text=None, modifiers=0, key_code=0):
+        """One key press as the keyboard gives it: keyDown (with its text) and keyUp."""
+        params = {"key": key, "code": code or "", "modifiers": modifiers,
+                  "windowsVirtualKeyCode": key_code}
+        down = dict(params, type="keyDown" if text else "rawKeyDown")
+        if text:
+            down["text"] = text
+            down["unmodifiedText"] = text
+        self.page("Input.dispatchKeyEvent", **down)
+        self.page("Input.dispatchKeyEvent", **dict(params, type="keyUp"))
+
+    def screenshot(self):
+        """The page's pixels, as (width, height, rows of RGB bytes)."""
+        data = self.page("Page.captureScreenshot", format="png", timeout=60)["data"]
+        return decode_png(base64.b64decode(data))
+
+
+# Keys by their DOM names: (key, code, windows key code, text).
+NAMED_KEYS = {
+    "F1": ("F1", "F1", 112, None),
+    "F2": ("F2", "F2", 113, None),
+    "F11": ("F11", "F11", 122, None),
+    "Escape": ("Escape", "Escape", 27, None),
+    "Enter": ("Enter", "Enter", 13, "\r"),
+    "Backspace": ("Backspace", "Backspace", 8, None),
+    "Pause": ("Pause", "Pause", 19, None),
+}
+
+
+def press(browser, name):
+    key, code, key_code, text = NAMED_KEYS[name]
+    browser.key(key, code, text, key_code=key_code)
+
+
+def type_text(browser, text):
+    for character in text:
+        if character == "\n":
+            press(browser, "Enter")
+            continue
+        code = f"Key{character.upper()}" if character.isascii() and character.isalpha() else (
+            f"Digit{character}" if character.isdigit() else "")
+        key_code = ord(character.upper()) if character.isascii() and character.isalnum() else 0
+        browser.key(character, code, character, key_code=key_code)
+
+
+# --- PNG, as Chromium writes it: 8-bit RGB or RGBA, not interlaced.
+
+def decode_png(data):
+    import struct
+    import zlib
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG")
+    position = 8
+    idat = b""
+    width = height = colour = None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError("unexpected PNG format")
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    channels = 3 if colour == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    rows = []
+    previous = bytearray(stride)
+    offset = 0
+    for _ in range(height):
+        kind = raw[offset]
+        line = bytearray(raw[offset + 1:offset + 1 + stride])
+        offset += 1 + stride
+        if kind == 1:
+            for i in range(channels, stride):
+                line[i] = (line[i] + line[i - channels]) & 0xFF
+        elif kind == 2:
+            for i in range(stride):
+                line[i] = (line[i] + previous[i]) & 0xFF
+        elif kind == 3:
+            for i in range(stride):
+                left = line[i - channels] if i >= channels else 0
+                line[i] = (line[i] + ((left + previous[i]) >> 1)) & 0xFF
+        elif kind == 4:
+            for i in range(stride):
+                a = line[i - channels] if i >= channels else 0
+                b = previous[i]
+                c = previous[i - channels] if i >= channels else 0
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
+                line[i] = (line[i] + predictor) & 0xFF
+        previous = line
+        if channels == 4:
+            rgb = bytearray(width * 3)
+            for c in range(3):
+                rgb[c::3] = line[c::4]
+            line = rgb
+        rows.append(bytes(line))
+    return width, height, rows
+
+
+# --- Serving the build.
+
+class _QuietHandler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
+                          **{".wasm": "application/wasm", ".js": "text/javascript"})
+
+    def log_message(self, *args):
+        pass
+
+
+@contextlib.contextmanager
+def serve(directory):
+    """Serves `directory` on a free port of 127.0.0.1; yields the page's address."""
+    handler = functools.partial(_QuietHandler, directory=directory)
+    server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
+    server.daemon_threads = True
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield f"http://127.0.0.1:{server.server_address[1]}/"
+    finally:
+        server.shutdown()
+        server.server_close()

@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""The page's sound in Chromium, in real time: what the audio worklet plays for a beep (a
+refused character in the menu) and for the countdown and first steps of a race is the
+speaker's offline render of the same tones, sample for sample, each placed where the
+program put it on the audio context's frames."""
+import array
+import math
+import subprocess
+import sys
+import tempfile
+
+import browser
+import driving
+import web_build
+
+SAMPLE_RATE = 48000
+# The worklet and the native render run the same code; what is left is the rounding of the
+# two C libraries' sine and cosine in the synth's tables.
+TOLERANCE = 1e-5
+
+
+def sample_at(seconds):
+    # llround: halves away from zero.
+    value = seconds * SAMPLE_RATE
+    return int(math.floor(value + 0.5)) if value >= 0 else -int(math.floor(-value + 0.5))
+
+
+def quantised(frequency):
+    if not frequency > 0:
+        return 0
+    divisor = min(max(round(1193182 / frequency), 1), 65535)
+    return 1193182 / divisor
+
+
+def parse_timeline(text, since):
+    events = []
+    for line in text.splitlines():
+        fields = line.split()
+        if fields[0] == "T" and float(fields[1]) >= since:
+            events.append(("T", float(fields[1]), float(fields[2]), float(fields[3])))
+        elif fields[0] == "B" and float(fields[1]) >= since:
+            events.append(("B", float(fields[1])))
+    return events
+
+
+def offline_render(reference, events):
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as timeline, \
+            tempfile.NamedTemporaryFile(suffix=".f32") as out:
+        for event in events:
+            timeline.write(" ".join(event[:1]) + " " +
+                           " ".join(repr(v) for v in event[1:]) + "\n")
+        timeline.flush()
+        subprocess.run([str(reference), "sound", timeline.name, out.name], check=True)
+        samples = array.array("f")
+        samples.frombytes(open(out.name, "rb").read())
+        return samples
+
+
+def placements(events, segments):
+    """Each played sound's offset from its model time to its frame on the audio context."""
+    tones = [e for e in events if e[0] == "T" and 0 < quantised(e[2]) < 20000]
+    beeps = [e for e in events if e[0] == "B"]
+    played = []
+    for i in range(0, len(segments), 4):
+        start, end, frequency, voice = segments[i:i + 4]
+        queue = beeps if voice else tones
+        if not queue:
+            raise driving.Failure(f"a segment at frame {start} matches no sound of the model")
+        event = queue.pop(0)
+        if not voice and abs(frequency - quantised(event[2])) > 1e-6:
+            raise driving.Failure(f"a segment of {frequency} Hz for a tone of {event[2]} Hz")
+        played.append((int(start), int(end), int(start) - sample_at(event[1])))
+    return played
+
+
+def compare(name, captured, first_frame, played, offline):
+    """Every captured sample against the offline render, through the offset of the sound
+    it belongs to; returns how many sounds the capture held."""
+    inside = [p for p in played if p[1] > first_frame and p[0] < first_frame + len(captured)]
+    if not inside:
+        raise driving.Failure(f"{name}: no sound was played while it was captured")
+    worst = 0.0
+    worst_at = None
+    loud = 0
+    for k, value in enumerate(captured):
+        frame = first_frame + k
+        # The sound whose edges (16 samples early) have begun most recently.
+        offset = None
+        for start, _, sound_offset in played:
+            if start - 16 <= frame:
+                offset = sound_offset
+        expected = 0.0
+        if offset is not None and 0 <= frame - offset < len(offline):
+            expected = offline[frame - offset]
+        error = abs(value - expected)
+        loud += abs(value) > 0.05
+        if error > worst:
+            worst, worst_at = error, frame
+    if loud < 100:
+        raise driving.Failure(f"{name}: the capture is (nearly) silent")
+    if worst > TOLERANCE:
+        raise driving.Failure(f"{name}: sample at frame {worst_at} is off by {worst:.3g}")
+    print(f"ok: {name}: {len(inside)} sounds, {len(captured)} samples, largest difference "
+          f"{worst:.2g}")
+
+
+def capture(game, samples, action):
+    """Starts a capture of the worklet's next `samples` output samples, runs `action`, and
+    returns (samples, the frame of the first)."""
+    game.evaluate(f"window.captured = null; brivantelo.captureAudio({samples})"
+                  ".then(c => window.captured = c)")
+    action()
+    game.run_until("window.captured !== null", "the end of the capture",
+                   limit_ms=samples * 1000 // SAMPLE_RATE + 20_000, step_ms=100)
+    values = game.evaluate("Array.from(window.captured.captured)")
+    first = game.evaluate("window.captured.from")
+    return array.array("f", values), int(first)
+
+
+def main():
+    args = web_build.arguments(__doc__)
+    root = web_build.build(args)
+    chromium = browser.Chromium(["--autoplay-policy=no-user-gesture-required"])
+    try:
+        with browser.serve(root) as url:
+            chromium.set_viewport(800, 600)
+            game = driving.GamePage(chromium, url, virtual=False, reference=args.reference)
+            game.run_until_key_wait()
+            game.press("Enter")  # the first key starts the audio
+            game.run_until("brivantelo.audioState() === 'running'", "running audio",
+                           limit_ms=20_000)
+            since = game.evaluate("brivantelo.modelSeconds()")
+            game.run_until_text("per giocare.", key_wait=True)
+
+            beep, beep_from = capture(game, SAMPLE_RATE // 2, lambda: game.type("€"))
+            game.run_until_text("per giocare.", key_wait=True)
+
+            game.press("F2")
+            game.answer("1", "Anna", "3", "100")
+            game.run_until_text("Premi un tasto per farli partire.", key_wait=True)
+            race, race_from = capture(game, 6 * SAMPLE_RATE, lambda: game.type(" "))
+
+            events = parse_timeline(game.evaluate("brivantelo.soundTimeline()"), since)
+            played = placements(events, game.evaluate("brivantelo.segments()"))
+            offline = offline_render(args.reference, events)
+            compare("the beep of a refused key", beep, beep_from, played, offline)
+            compare("the countdown and the race", race, race_from, played, offline)
+    finally:
+        chromium.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

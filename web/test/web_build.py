@@ -1,0 +1,62 @@
+"""The web preset's build for the browser tests and benchmark: configured and built once,
+then only brought up to date (a lock keeps tests that run at once from building together)."""
+import argparse
+import fcntl
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+
+from browser import find_chromium, skip
+
+
+def arguments(description):
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--source-dir", type=pathlib.Path,
+                        default=pathlib.Path(__file__).resolve().parents[2])
+    parser.add_argument("--build-dir", type=pathlib.Path,
+                        help="the web build (default: the preset's own folder)")
+    parser.add_argument("--reference", type=pathlib.Path,
+                        help="the native web_reference helper")
+    parser.add_argument("--no-build", action="store_true",
+                        help="use the build as it is")
+    return parser.parse_args()
+
+
+def preset_environment(source_dir):
+    presets = json.loads((source_dir / "CMakePresets.json").read_text())
+    for preset in presets["configurePresets"]:
+        if preset["name"] == "web":
+            return preset.get("environment", {})
+    return {}
+
+
+def build(args):
+    """Brings the web build up to date; returns the folder the page is served from."""
+    if find_chromium() is None:
+        skip("chromium is not installed")
+    if shutil.which("emcc") is None:
+        skip("emscripten is not installed")
+    source = args.source_dir.resolve()
+    build_dir = (args.build_dir or source / "build" / "web").resolve()
+    site = build_dir / "site"
+    if args.no_build:
+        return site
+    build_dir.mkdir(parents=True, exist_ok=True)
+    environment = dict(os.environ, **preset_environment(source))
+    with open(build_dir / ".brivantelo-web-lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (build_dir / "CMakeCache.txt").exists():
+            run(["cmake", "--preset", "web", "-B", str(build_dir)], source, environment)
+        run(["cmake", "--build", str(build_dir), "-j", "2"], source, environment)
+    return site
+
+
+def run(command, cwd, environment):
+    result = subprocess.run(command, cwd=cwd, env=environment, stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT, text=True)
+    if result.returncode != 0:
+        print(result.stdout)
+        sys.exit(f"failed: {' '.join(command)}")

@@ -1,0 +1,16 @@
+# The browser build (the web preset): the game's layers, the picture and the speaker's synth,
+# the browser front end and the page. No SDL, terminal, tools, tests or packaging here: the
+# glyph table generator runs on the build machine, the tests drive this build from the
+# native one.
+include(${CMAKE_CURRENT_LIST_DIR}/host_glyphgen.cmake)
+
+add_subdirectory(console)
+add_subdirectory(game)
+add_subdirectory(betting)
+add_subdirectory(race)
+add_subdirectory(settlement)
+add_subdirectory(flow)
+add_subdirectory(speaker)
+add_subdirectory(frame)
+add_subdirectory(web)
+add_subdirectory(app)
