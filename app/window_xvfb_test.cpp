@@ -267,7 +267,7 @@ TEST_F(WindowTest, PlaysTheGameInARealWindow) {
     ASSERT_TRUE(game.started());
     for (int i = 0; i < 100 && window_.empty(); ++i) {
         std::this_thread::sleep_for(50ms);
-        window_ = xdo("search --name '^brivantelo$'");
+        window_ = xdo("search --name '^Brivantelo$'");
         window_ = window_.substr(0, window_.find('\n'));
     }
     ASSERT_FALSE(window_.empty()) << "no window appeared";

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "window/key_mapping.h"
+#include "window/window_icon.h"
 
 namespace brivantelo::window {
 namespace {
@@ -22,10 +23,19 @@ WindowFrontEnd::WindowFrontEnd(Speaker& speaker, SteadyClock::time_point start)
     SDL_GetDisplayUsableBounds(0, &desktop);
     const Rect size = startSize(desktop.w, desktop.h);
     window_ =
-        SDL_CreateWindow("brivantelo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+        SDL_CreateWindow("Brivantelo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                          size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         return;
+    }
+    // The icon the desktop entry shows, so that the running game looks the same.
+    SDL_Surface* icon =
+        SDL_CreateRGBSurfaceFrom(const_cast<std::uint32_t*>(iconPixels.data()), iconSize, iconSize,
+                                 32, iconSize * static_cast<int>(sizeof(std::uint32_t)), 0x00FF0000,
+                                 0x0000FF00, 0x000000FF, 0xFF000000);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
     SDL_StartTextInput();
