@@ -99,13 +99,6 @@ std::string colorParameters(int color, bool foreground, ColorMode mode) {
     return out;
 }
 
-void FrameWriter::setColorMode(ColorMode mode) {
-    if (mode != mode_) {
-        mode_ = mode;
-        valid_ = false;
-    }
-}
-
 void FrameWriter::setPen(std::string& out, int foreground, int background) {
     if (penKnown_ && foreground == penForeground_ && background == penBackground_) {
         return;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_colors.h"
+
 namespace brivantelo::window {
 namespace {
 
@@ -43,16 +45,22 @@ TEST(KeyMapping, TurnsEventsIntoTheGamesKeys) {
         int breaks = 0;
         int refusals = 0;
     };
+    const std::string esc(1, keyChar::esc);
+    const std::string enter(1, keyChar::enter);
+    const std::string backspace(1, keyChar::backspace);
     const Case cases[] = {
         {"F1", keyDown(SDLK_F1, SDL_SCANCODE_F1), WindowAction::Input, {std::string("\0;", 2)}},
         {"F2", keyDown(SDLK_F2, SDL_SCANCODE_F2), WindowAction::Input, {std::string("\0<", 2)}},
-        {"Esc", keyDown(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), WindowAction::Input, {"\x1b"}},
-        {"Enter", keyDown(SDLK_RETURN, SDL_SCANCODE_RETURN), WindowAction::Input, {"\r"}},
+        {"Esc", keyDown(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE), WindowAction::Input, {esc}},
+        {"Enter", keyDown(SDLK_RETURN, SDL_SCANCODE_RETURN), WindowAction::Input, {enter}},
         {"keypad Enter",
          keyDown(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER),
          WindowAction::Input,
-         {"\r"}},
-        {"Backspace", keyDown(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE), WindowAction::Input, {"\b"}},
+         {enter}},
+        {"Backspace",
+         keyDown(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE),
+         WindowAction::Input,
+         {backspace}},
         {"Up", keyDown(SDLK_UP, SDL_SCANCODE_UP), WindowAction::Input, {std::string("\0H", 2)}},
         {"a letter as a key gives nothing (it comes as text)",
          keyDown(SDLK_a, SDL_SCANCODE_A),

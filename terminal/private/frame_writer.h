@@ -18,8 +18,6 @@ class FrameWriter {
   public:
     explicit FrameWriter(ColorMode mode = ColorMode::TrueColor) : mode_(mode) {}
 
-    ColorMode colorMode() const { return mode_; }
-    void setColorMode(ColorMode mode);
     // Wraps every frame in the synchronized-output mode (2026) so it appears at once.
     void setSynchronizedOutput(bool on) { synchronized_ = on; }
     // The next frame is drawn whole, as after a resize or a return from the shell.
