@@ -42,6 +42,13 @@ std::optional<double> noteFrequency(char note, int semitoneShift) {
     return chromatic[semitone];
 }
 
+// The drawing cursor after a move: far off the page it stops at a bound no move can
+// overflow from (a move is at most a million pixels).
+int movedCursor(int from, int step, int count) {
+    constexpr long bound = 1L << 30;
+    return static_cast<int>(std::clamp(from + static_cast<long>(step) * count, -bound, bound));
+}
+
 }  // namespace
 
 void Canvas::enterGraphics() {
@@ -88,6 +95,34 @@ void Canvas::line(int x1, int y1, int x2, int y2, int color) {
     }
     page.cursorX = x2;
     page.cursorY = y2;
+}
+
+void Canvas::ray(int dx, int dy, int count, int color) {
+    // The pixels cursor + k × (dx, dy) for k = 0 to count, as Bresenham draws a straight or
+    // diagonal line; only the steps that land on the page are walked, so that a long move
+    // far off the page costs nothing.
+    GraphicsPage& page = machine_.display.page;
+    long first = 0;
+    long last = count;
+    const auto keepOnPage = [&](int from, int step, int size) {
+        if (step == 0) {
+            if (from < 0 || from >= size) {
+                last = -1;
+            }
+            return;
+        }
+        // from + step × k in [0, size - 1]
+        const long low = step > 0 ? -static_cast<long>(from) : static_cast<long>(from) - (size - 1);
+        const long high = step > 0 ? static_cast<long>(size - 1) - from : static_cast<long>(from);
+        first = std::max(first, low);
+        last = std::min(last, high);
+    };
+    keepOnPage(page.cursorX, dx, GraphicsPage::width);
+    keepOnPage(page.cursorY, dy, GraphicsPage::height);
+    for (long k = first; k <= last; ++k) {
+        page.plot(static_cast<int>(page.cursorX + dx * k), static_cast<int>(page.cursorY + dy * k),
+                  color);
+    }
 }
 
 void Canvas::setPixel(float x, float y, int color) {
@@ -150,14 +185,11 @@ void Canvas::drawShape(std::string_view commands) {
                 continue;  // blanks, separators and commands the game does not use
         }
         const int count = readCount(commands, position).value_or(1);
-        const int toX = page.cursorX + dx * count;
-        const int toY = page.cursorY + dy * count;
-        if (blind) {
-            page.cursorX = toX;
-            page.cursorY = toY;
-        } else {
-            line(page.cursorX, page.cursorY, toX, toY, color);
+        if (!blind) {
+            ray(dx, dy, count, color);
         }
+        page.cursorX = movedCursor(page.cursorX, dx, count);
+        page.cursorY = movedCursor(page.cursorY, dy, count);
         blind = false;
     }
 }

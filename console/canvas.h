@@ -45,6 +45,7 @@ class Canvas {
 
   private:
     void line(int x1, int y1, int x2, int y2, int color);
+    void ray(int dx, int dy, int count, int color);
 
     Machine& machine_;
 };

@@ -27,7 +27,7 @@ ALLOWED = {
     # Build-time tools: the code page table, the glyphs, the sprite.
     "tools": {"console", "game"},
 }
-NOT_SHIPPED = {"testing", "bench", "build"}
+NOT_SHIPPED = {"testing", "bench", "fuzz", "build"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_0-9]+)/')
 
 
