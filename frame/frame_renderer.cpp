@@ -1,7 +1,6 @@
 #include "frame/frame_renderer.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "console/glyphs.h"
 
@@ -39,8 +38,8 @@ void renderTextRows(const TextScreen& text, bool blinkOn, Frame& frame, int from
 // The PC's underline cursor: the last two of the cell's sixteen lines.
 void renderCursor(const Display& display, Frame& frame) {
     const TextScreen& text = display.text;
-    const int row = display.cursor.row - 1;
-    const int column = std::min(display.cursor.column, text.width) - 1;
+    const int row = cursorRow(display);
+    const int column = cursorColumn(display);
     const int cellWidth = text.width == 40 ? 16 : 8;
     const std::uint32_t rgb = textColorRgb(shownColors(text.cells[row][column]).foreground);
     for (int y = 14; y < 16; ++y) {
@@ -75,38 +74,6 @@ void renderPage(const GraphicsPage& page, Frame& frame, int fromY, int toY) {
 }
 
 }  // namespace
-
-bool blinkVisible(double elapsedSeconds) {
-    return static_cast<long long>(std::floor(elapsedSeconds / blinkHalfPeriodSeconds)) % 2 == 0;
-}
-
-double nextBlinkChange(double elapsedSeconds) {
-    return (std::floor(elapsedSeconds / blinkHalfPeriodSeconds) + 1) * blinkHalfPeriodSeconds;
-}
-
-int cursorRow(const Display& display) {
-    if (display.mode != VideoMode::Text || !display.cursorVisible) {
-        return -1;
-    }
-    return display.cursor.row - 1;
-}
-
-bool changesWithBlink(const Display& display) {
-    if (display.mode != VideoMode::Text) {
-        return false;
-    }
-    if (display.cursorVisible) {
-        return true;
-    }
-    for (int row = 0; row < TextScreen::rows; ++row) {
-        for (int column = 0; column < display.text.width; ++column) {
-            if (display.text.cells[row][column].foreground >= 16) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
 
 std::uint32_t borderRgb(const Display& display) {
     if (display.mode == VideoMode::Graphics) {

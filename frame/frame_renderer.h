@@ -6,14 +6,12 @@
 #include <cstdint>
 
 #include "console/display.h"
+#include "console/display_timing.h"
 
 namespace brivantelo::frame {
 
 constexpr int frameWidth = 640;
 constexpr int frameHeight = 400;
-
-// Blinking text is shown for 16 frames and hidden for 16, at the CGA's 60 frames a second.
-constexpr double blinkHalfPeriodSeconds = 16.0 / 60.0;
 
 struct Frame {
     // 0xRRGGBB, row by row.
@@ -21,18 +19,6 @@ struct Frame {
 
     std::uint32_t at(int x, int y) const { return pixels[y * frameWidth + x]; }
 };
-
-// Whether blinking text is in its visible half at `elapsedSeconds` of model time.
-bool blinkVisible(double elapsedSeconds);
-// When the blink phase next changes after `elapsedSeconds`.
-double nextBlinkChange(double elapsedSeconds);
-
-// Whether the frame changes with the blink phase: a cell on the shown screen blinks, or the
-// cursor of a line being typed shows (it blinks in the same rhythm).
-bool changesWithBlink(const Display& display);
-
-// The text row (from 0) holding the cursor while it shows, or -1.
-int cursorRow(const Display& display);
 
 // The colour around the frame: the border colour on the text screen, the background on the
 // graphics page (the CGA draws its overscan in the page's background there).

@@ -93,20 +93,13 @@ TEST(FrameRenderer, RedrawnRowsMatchAWholeFrame) {
     EXPECT_TRUE(part->pixels == whole->pixels);
 }
 
-TEST(FrameRenderer, BorderAndBlinkTiming) {
+TEST(FrameRenderer, DrawsTheBorderInTheTextBorderOrThePagesBackground) {
     Display display;
     display.border = 11;
     display.page.backgroundColor = 1;
     EXPECT_EQ(borderRgb(display), textColorRgb(11));
     display.mode = VideoMode::Graphics;
     EXPECT_EQ(borderRgb(display), textColorRgb(1));
-
-    EXPECT_TRUE(blinkVisible(0));
-    EXPECT_TRUE(blinkVisible(blinkHalfPeriodSeconds * 0.99));
-    EXPECT_FALSE(blinkVisible(blinkHalfPeriodSeconds * 1.01));
-    EXPECT_TRUE(blinkVisible(blinkHalfPeriodSeconds * 2.01));
-    EXPECT_DOUBLE_EQ(nextBlinkChange(0.1), blinkHalfPeriodSeconds);
-    EXPECT_DOUBLE_EQ(nextBlinkChange(blinkHalfPeriodSeconds * 1.5), 2 * blinkHalfPeriodSeconds);
 }
 
 // The frame sits at 4:3, on a whole multiple of 400 lines where the window has room for it.

@@ -1,62 +1,20 @@
 #include "terminal/private/terminal_front_end.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "console/display_timing.h"
 #include "speaker/speaker.h"
 #include "terminal/private/image_encoders.h"
 
 namespace brivantelo::terminal {
 namespace {
 
-// The PC blinks text every 16 frames of its 60 Hz display: on and off about 3.75 times a
-// second.
-constexpr double blinkHalfPeriodSeconds = 16.0 / 60.0;
 // Between two key polls the picture is refreshed at most this often.
 constexpr double pumpPresentSeconds = 1.0 / 60.0;
 // Kitty images of the page: one per cell row, numbered from here.
 constexpr int kittyFirstImageId = 7100;
-
-bool sameDisplay(const Display& a, const Display& b) {
-    if (a.mode != b.mode || a.border != b.border || a.cursor.row != b.cursor.row ||
-        a.cursor.column != b.cursor.column) {
-        return false;
-    }
-    if (a.mode == VideoMode::Text) {
-        return a.text.width == b.text.width && a.text.cells == b.text.cells;
-    }
-    return a.page.backgroundColor == b.page.backgroundColor && a.page.palette == b.page.palette &&
-           a.page.pixels == b.page.pixels && a.page.intactText == b.page.intactText;
-}
-
-bool hasBlinkingText(const Display& display) {
-    if (display.mode != VideoMode::Text) {
-        return false;
-    }
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        for (int column = 1; column <= display.text.width; ++column) {
-            const TextCell& cell = display.text.at(row, column);
-            if (cell.foreground >= 16 && cell.character != ' ' && cell.character != 0 &&
-                cell.character != 255) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-bool samePlacement(const std::optional<ImagePlacement>& a, const std::optional<ImagePlacement>& b) {
-    if (a.has_value() != b.has_value()) {
-        return false;
-    }
-    if (!a) {
-        return true;
-    }
-    return a->scale == b->scale && a->box.row == b->box.row && a->box.column == b->box.column &&
-           a->box.rows == b->box.rows && a->box.columns == b->box.columns;
-}
 
 std::string cursorTo(int row, int column) {
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
@@ -141,7 +99,6 @@ double TerminalFrontEnd::realSeconds() const {
 void TerminalFrontEnd::output(std::string_view bytes) {
     if (!bytes.empty()) {
         session_.write(bytes);
-        bytesWritten_ += bytes.size();
     }
 }
 
@@ -157,22 +114,17 @@ void TerminalFrontEnd::pump(Machine& machine) {
 }
 
 void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
-    // The cursor shows while a line is being typed, as on the PC.
-    cursorWanted_ = machine.display.cursorVisible;
     service(machine, true);
     const double now = machine.clock.elapsedSeconds();
     if (now >= deadlineSeconds) {
         return;
     }
     double timeout = deadlineSeconds - now;
-    const double real = realSeconds();
     if (const auto escape = decoder_.deadline()) {
-        timeout = std::min(timeout, *escape - real);
+        timeout = std::min(timeout, *escape - realSeconds());
     }
-    if (hasBlinking_) {
-        const double nextToggle =
-            (std::floor(real / blinkHalfPeriodSeconds) + 1) * blinkHalfPeriodSeconds;
-        timeout = std::min(timeout, nextToggle - real);
+    if (const auto change = nextChangeByItself(machine.display, now)) {
+        timeout = std::min(timeout, *change - now);
     }
     session_.waitForInput(std::max(0.0, timeout));
     service(machine, false);
@@ -181,13 +133,13 @@ void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
 void TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     if (session_.takeContinued()) {
         writer_.invalidate();
-        repaint_ = true;
+        shown_.repaint = true;
         size_ = session_.size();
     }
     if (session_.takeResized()) {
         size_ = session_.size();
         writer_.invalidate();
-        repaint_ = true;
+        shown_.repaint = true;
         presentNow = true;
     }
     for (int i = session_.takeInterrupts(); i > 0; --i) {
@@ -209,7 +161,7 @@ void TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     if (speaker_) {
         speaker_->follow(machine);
     }
-    if (presentNow || repaint_ || realSeconds() - lastPresentSeconds_ >= pumpPresentSeconds) {
+    if (presentNow || shown_.repaint || realSeconds() - lastPresentSeconds_ >= pumpPresentSeconds) {
         present(machine);
     }
     // The sound device (and its libraries, its thread) comes only with the first tone: a
@@ -258,7 +210,6 @@ void TerminalFrontEnd::takeReply(const TerminalReply& reply) {
         case TerminalReply::Kind::PrimaryAttributes:
             capabilities_.sixel =
                 std::find(reply.values.begin(), reply.values.end(), 4) != reply.values.end();
-            capabilities_.answered = true;
             break;
         case TerminalReply::Kind::KittyKeyboard:
             if (!capabilities_.kittyKeyboard) {
@@ -282,7 +233,7 @@ void TerminalFrontEnd::takeReply(const TerminalReply& reply) {
             }
             break;
     }
-    repaint_ = true;
+    shown_.repaint = true;
 }
 
 void TerminalFrontEnd::waitWhileTooSmall() {
@@ -306,73 +257,79 @@ void TerminalFrontEnd::waitWhileTooSmall() {
     }
     frozenSeconds_ += realSeconds() - frozenStart;
     writer_.invalidate();
-    repaint_ = true;
+    shown_.repaint = true;
+}
+
+PresentPlan planPresent(const ShownPicture& shown, const Display& next, bool blinkShown,
+                        const std::optional<ImagePlacement>& placement) {
+    PresentPlan plan;
+    const bool anew = shown.repaint || placement != shown.placement;
+    plan.draw =
+        anew || !shown.display || !samePicture(*shown.display, shown.blinkShown, next, blinkShown);
+    plan.wholeImage = anew;
+    plan.clearImages = anew && (placement || shown.placement);
+    return plan;
 }
 
 void TerminalFrontEnd::present(Machine& machine) {
-    const double real = realSeconds();
-    lastPresentSeconds_ = real;
+    lastPresentSeconds_ = realSeconds();
     const Display& display = machine.display;
-    const bool blinkShown = std::fmod(real, 2 * blinkHalfPeriodSeconds) < blinkHalfPeriodSeconds;
-    const bool cursor = cursorWanted_ && display.mode == VideoMode::Text;
-    const bool changed = repaint_ || !shown_ || !sameDisplay(*shown_, display) ||
-                         (hasBlinking_ && blinkShown != blinkShownLast_);
+    const bool blinkShown = blinkVisible(machine.clock.elapsedSeconds());
+    const RenderSettings settings = renderSettings(display, blinkShown);
+    const std::optional<ImagePlacement> placement = imagePlacement(display, settings);
+    const PresentPlan plan = planPresent(shown_, display, blinkShown, placement);
+    if (!plan.draw) {
+        return;
+    }
+    draw(display, settings, placement, plan);
+    shown_.display = display;
+    shown_.blinkShown = blinkShown;
+    shown_.placement = placement;
+    shown_.repaint = false;
+}
 
+RenderSettings TerminalFrontEnd::renderSettings(const Display& display, bool blinkShown) const {
     // A terminal that does not tell its size is taken to have the screen's.
     RenderSettings settings;
     const bool sizeKnown = size_.columns > 0 && size_.rows > 0;
     settings.columns = sizeKnown ? size_.columns : neededColumns;
     settings.rows = sizeKnown ? size_.rows : neededRows;
     settings.blinkShown = blinkShown;
-    settings.cursor = cursor;
+    // The cursor shows while a line is being typed, as on the PC.
+    settings.cursor = cursorRow(display) >= 0;
+    return settings;
+}
 
-    std::optional<ImagePlacement> placement;
-    if (display.mode == VideoMode::Graphics &&
-        (capabilities_.kittyGraphics || capabilities_.sixel)) {
-        placement = placeImage(settings.columns, settings.rows, capabilities_.cellWidth,
-                               capabilities_.cellHeight);
+std::optional<ImagePlacement> TerminalFrontEnd::imagePlacement(
+    const Display& display, const RenderSettings& settings) const {
+    if (display.mode != VideoMode::Graphics ||
+        !(capabilities_.kittyGraphics || capabilities_.sixel)) {
+        return std::nullopt;
     }
-    if (!changed && samePlacement(placement, imagePlacement_)) {
-        // Only the cursor may have come or gone.
-        if (display.mode == VideoMode::Text && cursor != cursorShown_) {
-            output(writer_.update(renderDisplay(display, settings)));
-            cursorShown_ = cursor;
-        }
-        return;
-    }
+    return placeImage(settings.columns, settings.rows, capabilities_.cellWidth,
+                      capabilities_.cellHeight);
+}
 
+void TerminalFrontEnd::draw(const Display& display, RenderSettings settings,
+                            const std::optional<ImagePlacement>& placement,
+                            const PresentPlan& plan) {
     std::string overlay;
-    bool wholeImage = false;
-    if (!samePlacement(placement, imagePlacement_) || repaint_) {
-        // A picture that moves or goes is cleared whole, with every image on the screen.
-        if (placement || imagePlacement_) {
-            writer_.invalidate();
-            if (capabilities_.kittyGraphics) {
-                overlay += "\x1b_Ga=d,d=A,q=2\x1b\\";
-            }
+    if (plan.clearImages) {
+        writer_.invalidate();
+        if (capabilities_.kittyGraphics) {
+            overlay += "\x1b_Ga=d,d=A,q=2\x1b\\";
         }
-        wholeImage = true;
     }
     if (placement) {
         settings.image = placement->box;
         settings.image->rows = GraphicsPage::height * placement->scale / capabilities_.cellHeight;
         settings.image->columns = GraphicsPage::width * placement->scale / capabilities_.cellWidth;
-        overlay += imageOverlay(display, *placement, wholeImage);
-    }
-    const Frame frame = renderDisplay(display, settings);
-    output(writer_.update(frame, overlay));
-
-    shown_ = display;
-    cursorShown_ = cursor;
-    repaint_ = false;
-    blinkShownLast_ = blinkShown;
-    hasBlinking_ = hasBlinkingText(display);
-    imagePlacement_ = placement;
-    if (placement) {
+        overlay += imageOverlay(display, *placement, plan.wholeImage);
         imagePage_ = display.page;
     } else {
         imagePage_.reset();
     }
+    output(writer_.update(renderDisplay(display, settings), overlay));
 }
 
 std::string TerminalFrontEnd::imageOverlay(const Display& display, const ImagePlacement& placement,

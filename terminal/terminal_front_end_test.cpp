@@ -8,13 +8,17 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "console/canvas.h"
 #include "console/console.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo::terminal {
 namespace {
@@ -153,6 +157,114 @@ TEST(ImagePlacement, TakesTheLargestWholeScaleAndKeepsTheLastRowFree) {
     }
     EXPECT_FALSE(placeImage(80, 25, 0, 0)) << "no cell size known";
     EXPECT_FALSE(placeImage(80, 25, 2, 4)) << "too few pixels";
+}
+
+// Whether the terminal draws, and how, from the picture it shows and the one to show next:
+// shown is a text screen with a blinking letter, drawn in the visible half of the blink.
+TEST(TerminalFrontEnd, DrawsWhenThePictureOrItsPlaceChanges) {
+    const ImagePlacement here{1, {6, 20, 13, 40}};
+    const ImagePlacement there{2, {0, 0, 25, 80}};
+    const auto toPage = [&](ShownPicture& s, Display& next) {
+        s.display->mode = next.mode = VideoMode::Graphics;
+        s.placement = here;
+    };
+    const struct {
+        const char* what;
+        std::function<void(ShownPicture&, Display&)> change;
+        bool blinkShown;
+        std::optional<ImagePlacement> placement;
+        PresentPlan expected;
+    } cases[] = {
+        {"the same picture", [](ShownPicture&, Display&) {}, true, {}, {}},
+        {"the first picture",
+         [](ShownPicture& s, Display&) {
+             s.display.reset();
+             s.repaint = true;
+         },
+         true,
+         {},
+         {true, true, false}},
+        {"a cell",
+         [](ShownPicture&, Display& n) { n.text.at(1, 1).character = 'a'; },
+         true,
+         {},
+         {true, false, false}},
+        {"the blink over a blinking letter",
+         [](ShownPicture&, Display&) {},
+         false,
+         {},
+         {true, false, false}},
+        {"the blink over a blinking blank",
+         [](ShownPicture& s, Display& n) {
+             s.display->text.at(5, 5).character = n.text.at(5, 5).character = ' ';
+         },
+         false,
+         {},
+         {}},
+        {"the cursor coming",
+         [](ShownPicture&, Display& n) { n.cursorVisible = true; },
+         true,
+         {},
+         {true, false, false}},
+        {"the blink over the cursor",
+         [](ShownPicture& s, Display& n) {
+             s.display->text.at(5, 5).character = n.text.at(5, 5).character = ' ';
+             s.display->cursorVisible = n.cursorVisible = true;
+         },
+         false,
+         {},
+         {true, false, false}},
+        {"the terminal's screen unknown",
+         [](ShownPicture& s, Display&) { s.repaint = true; },
+         true,
+         {},
+         {true, true, false}},
+        {"the page as an image first",
+         [](ShownPicture& s, Display& n) { s.display->mode = n.mode = VideoMode::Graphics; },
+         true,
+         here,
+         {true, true, true}},
+        {"the same image", toPage, false, here, {}},
+        {"a pixel of the image",
+         [&](ShownPicture& s, Display& n) {
+             toPage(s, n);
+             n.page.pixels[100] = 3;
+         },
+         true,
+         here,
+         {true, false, false}},
+        {"the image moving", toPage, true, there, {true, true, true}},
+        {"the image going",
+         [&](ShownPicture& s, Display& n) {
+             toPage(s, n);
+             n.mode = VideoMode::Text;
+         },
+         true,
+         {},
+         {true, true, true}},
+        {"the terminal's screen unknown under an image",
+         [&](ShownPicture& s, Display& n) {
+             toPage(s, n);
+             s.repaint = true;
+         },
+         true,
+         here,
+         {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownPicture shown;
+        shown.display.emplace();
+        shown.display->text.at(5, 5) = {'x', Yellow + Blink, Blue};
+        shown.blinkShown = true;
+        shown.repaint = false;
+        auto next = std::make_unique<Display>(*shown.display);
+        c.change(shown, *next);
+        const PresentPlan plan = planPresent(shown, *next, c.blinkShown, c.placement);
+        EXPECT_EQ(plan.draw, c.expected.draw);
+        EXPECT_EQ(plan.wholeImage, c.expected.wholeImage);
+        EXPECT_EQ(plan.clearImages, c.expected.clearImages);
+    }
 }
 
 TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/frame_change.h"
 #include "window/key_mapping.h"
 #include "window/window_icon.h"
 
@@ -94,10 +95,8 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         }
         speaker_.follow(machine);
         present(machine);
-        double wakeAt = deadlineSeconds;
-        if (changesWithBlink(machine.display)) {
-            wakeAt = std::min(wakeAt, nextBlinkChange(now));
-        }
+        const double wakeAt = std::min(
+            deadlineSeconds, nextChangeByItself(machine.display, now).value_or(deadlineSeconds));
         const int timeoutMs = std::max(1, static_cast<int>(std::ceil((wakeAt - now) * 1000.0)));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
@@ -113,30 +112,15 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
     }
 }
 
-bool WindowFrontEnd::sameAsShown(const Display& display, bool blinkOn) const {
-    const Display& shown = *shown_;
-    if (!haveShown_ || display.mode != shown.mode || display.border != shown.border) {
-        return false;
-    }
-    if (display.mode == VideoMode::Graphics) {
-        return display.page.pixels == shown.page.pixels &&
-               display.page.backgroundColor == shown.page.backgroundColor &&
-               display.page.palette == shown.page.palette;
-    }
-    return display.text.width == shown.text.width && display.text.cells == shown.text.cells &&
-           cursorRow(display) == cursorRow(shown) &&
-           (cursorRow(display) < 0 || display.cursor.column == shown.cursor.column) &&
-           (blinkOn == shownBlinkOn_ || !changesWithBlink(display));
-}
-
 void WindowFrontEnd::present(const Machine& machine) {
     if (window_ == nullptr) {
         return;
     }
     const Display& display = machine.display;
     const bool blinkOn = blinkVisible(machine.clock.elapsedSeconds());
-    const bool changed = !sameAsShown(display, blinkOn);
-    if (!changed && !redrawNeeded_) {
+    const FrameChange change =
+        frameChange(haveShown_ ? shown_.get() : nullptr, shownBlinkOn_, display, blinkOn);
+    if (change.none() && !redrawNeeded_) {
         return;
     }
     // The window's own pixels, drawn by us: the frame is small and changes a few times a
@@ -145,65 +129,18 @@ void WindowFrontEnd::present(const Machine& machine) {
     if (surface == nullptr) {
         return;
     }
-    const std::uint32_t border = borderRgb(display);
     const bool resized =
         !scaler_ || scaler_->width() != surface->w || scaler_->height() != surface->h;
     if (resized) {
         scaler_.emplace(surface->w, surface->h);
     }
-    // The frame lines that change: only the model's rows that differ from what is shown
-    // (or blink) are drawn again.
-    int from = 0;
-    int to = frameHeight;
-    if (changed) {
-        const Display& before = *shown_;
-        const bool sameLayout =
-            haveShown_ && display.mode == before.mode &&
-            (display.mode == VideoMode::Graphics
-                 ? display.page.backgroundColor == before.page.backgroundColor &&
-                       display.page.palette == before.page.palette
-                 : display.text.width == before.text.width);
-        if (!sameLayout) {
-            renderFrame(display, blinkOn, *frame_);
-        } else {
-            from = frameHeight;
-            to = 0;
-            const bool graphics = display.mode == VideoMode::Graphics;
-            const int rows = graphics ? GraphicsPage::height : TextScreen::rows;
-            const int linesPerRow = graphics ? 2 : 16;
-            for (int row = 0; row < rows; ++row) {
-                bool differs = false;
-                if (graphics) {
-                    const auto* now =
-                        &display.page.pixels[static_cast<std::size_t>(row) * GraphicsPage::width];
-                    const auto* was =
-                        &before.page.pixels[static_cast<std::size_t>(row) * GraphicsPage::width];
-                    differs = !std::equal(now, now + GraphicsPage::width, was);
-                } else {
-                    const auto& now = display.text.cells[static_cast<std::size_t>(row)];
-                    differs = now != before.text.cells[static_cast<std::size_t>(row)];
-                    // The rows the cursor leaves and enters, and its row when it blinks.
-                    const bool cursorHere = row == cursorRow(display) || row == cursorRow(before);
-                    differs =
-                        differs || (cursorHere && (blinkOn != shownBlinkOn_ ||
-                                                   cursorRow(display) != cursorRow(before) ||
-                                                   display.cursor.column != before.cursor.column));
-                    if (!differs && blinkOn != shownBlinkOn_) {
-                        differs = std::any_of(now.begin(), now.begin() + display.text.width,
-                                              [](const TextCell& c) { return c.foreground >= 16; });
-                    }
-                }
-                if (differs) {
-                    renderRows(display, blinkOn, *frame_, row, row + 1);
-                    from = std::min(from, row * linesPerRow);
-                    to = (row + 1) * linesPerRow;
-                }
-            }
-        }
+    const auto [from, to] = renderChange(display, blinkOn, change, *frame_);
+    if (!change.none()) {
         *shown_ = display;
         shownBlinkOn_ = blinkOn;
         haveShown_ = true;
     }
+    const std::uint32_t border = borderRgb(display);
     if (redrawNeeded_ || resized || border != shownBorder_) {
         draw(surface, border, 0, surface->h);
     } else if (from < to) {
@@ -213,9 +150,6 @@ void WindowFrontEnd::present(const Machine& machine) {
     shownBorder_ = border;
     redrawNeeded_ = false;
     lastPresent_ = SteadyClock::now();
-    if (framesPresented_++ == 0) {
-        firstFrame_ = lastPresent_;
-    }
 }
 
 void WindowFrontEnd::draw(SDL_Surface* surface, std::uint32_t border, int from, int to) {

@@ -34,15 +34,10 @@ class WindowFrontEnd final : public FrontEnd {
     // Puts the model on the screen now if anything it shows has changed.
     void present(const Machine& machine);
 
-    // When the first frame was on the screen (for the start-up figure), if it has been.
-    SteadyClock::time_point firstFrameTime() const { return firstFrame_; }
-    std::uint64_t framesPresented() const { return framesPresented_; }
-
   private:
     void advanceClock(Machine& machine) const;
     // Handles one event; true if it was input for the game.
     bool handle(const SDL_Event& event, Machine& machine);
-    bool sameAsShown(const Display& display, bool blinkOn) const;
     // Draws window rows [from, to) of the current frame and hands them to the screen.
     void draw(SDL_Surface* surface, std::uint32_t border, int from, int to);
 
@@ -61,8 +56,6 @@ class WindowFrontEnd final : public FrontEnd {
     bool haveShown_ = false;
     bool redrawNeeded_ = true;
     SteadyClock::time_point lastPresent_{};
-    SteadyClock::time_point firstFrame_{};
-    std::uint64_t framesPresented_ = 0;
 };
 
 }  // namespace brivantelo::window

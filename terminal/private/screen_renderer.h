@@ -32,6 +32,8 @@ struct ImageBox {
     int column = 0;
     int rows = 0;
     int columns = 0;
+
+    bool operator==(const ImageBox&) const = default;
 };
 
 struct RenderSettings {

@@ -32,7 +32,6 @@ struct Capabilities {
     // The size of one cell in pixels (0 while unknown).
     int cellWidth = 0;
     int cellHeight = 0;
-    bool answered = false;
 };
 
 // The queries sent once at start: kitty keyboard, kitty graphics, cell size, synchronized
@@ -47,8 +46,38 @@ ColorMode chooseColorMode(TerminalOptions::Colors colors, const char* colorTerm,
 struct ImagePlacement {
     int scale = 0;
     ImageBox box;
+
+    bool operator==(const ImagePlacement&) const = default;
 };
 std::optional<ImagePlacement> placeImage(int columns, int rows, int cellWidth, int cellHeight);
+
+// What the terminal shows, as far as the next picture depends on it.
+struct ShownPicture {
+    // The display last drawn and the half of the blink it was drawn in; none before the first.
+    std::optional<Display> display;
+    bool blinkShown = true;
+    // Where the page image stands while one is shown.
+    std::optional<ImagePlacement> placement;
+    // The terminal's screen or what it can do has changed (a resize, a return from the
+    // shell, an answer to a query): the next picture is drawn as if anew.
+    bool repaint = true;
+};
+
+// What the next picture sends, decided before anything is drawn.
+struct PresentPlan {
+    // Anything to send at all: the cells that differ, the cursor, the changed image bands.
+    bool draw = false;
+    // The page image goes out whole rather than in the bands that changed.
+    bool wholeImage = false;
+    // An image moves, goes or comes, or the screen is not known: every image on the screen
+    // is cleared and every cell drawn again.
+    bool clearImages = false;
+};
+
+// The plan for showing `next` in blink half `blinkShown`, its page image (if any) at
+// `placement`, where `shown` is on the screen.
+PresentPlan planPresent(const ShownPicture& shown, const Display& next, bool blinkShown,
+                        const std::optional<ImagePlacement>& placement);
 
 class TerminalFrontEnd : public FrontEnd {
   public:
@@ -58,15 +87,17 @@ class TerminalFrontEnd : public FrontEnd {
     void pump(Machine& machine) override;
     void waitUntil(Machine& machine, double deadlineSeconds) override;
 
-    // Bytes written to the terminal so far (for the benchmark).
-    std::uint64_t bytesWritten() const { return bytesWritten_; }
-
   private:
     void service(Machine& machine, bool presentNow);
     void takeInput(Machine& machine);
     void apply(const std::vector<InputEvent>& events, Machine& machine);
     void takeReply(const TerminalReply& reply);
     void present(Machine& machine);
+    RenderSettings renderSettings(const Display& display, bool blinkShown) const;
+    std::optional<ImagePlacement> imagePlacement(const Display& display,
+                                                 const RenderSettings& settings) const;
+    void draw(const Display& display, RenderSettings settings,
+              const std::optional<ImagePlacement>& placement, const PresentPlan& plan);
     void waitWhileTooSmall();
     void advanceClock(Machine& machine);
     double realSeconds() const;
@@ -84,18 +115,11 @@ class TerminalFrontEnd : public FrontEnd {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     double frozenSeconds_ = 0;
     double lastPresentSeconds_ = -1;
-    bool cursorWanted_ = false;
-    bool cursorShown_ = false;
-    bool blinkShownLast_ = true;
-    bool hasBlinking_ = false;
     std::size_t beepsRung_ = 0;
-    std::uint64_t bytesWritten_ = 0;
 
     // What was shown last, to know when the picture must change.
-    std::optional<Display> shown_;
-    bool repaint_ = true;
+    ShownPicture shown_;
     // The page as the image last sent shows it.
-    std::optional<ImagePlacement> imagePlacement_;
     std::optional<GraphicsPage> imagePage_;
 };
 

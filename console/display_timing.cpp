@@ -1,0 +1,92 @@
+#include "console/display_timing.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "console/glyphs.h"
+
+namespace brivantelo {
+
+bool blinkVisible(double elapsedSeconds) {
+    return static_cast<long long>(std::floor(elapsedSeconds / blinkHalfPeriodSeconds)) % 2 == 0;
+}
+
+double nextBlinkChange(double elapsedSeconds) {
+    return (std::floor(elapsedSeconds / blinkHalfPeriodSeconds) + 1) * blinkHalfPeriodSeconds;
+}
+
+bool blinksVisibly(const TextCell& cell) {
+    const ShownColors shown = shownColors(cell);
+    if (!shown.blinking || shown.foreground == shown.background) {
+        return false;
+    }
+    const auto& glyph = glyphs::font8x16()[cell.character];
+    return std::any_of(glyph.begin(), glyph.end(), [](std::uint8_t bits) { return bits != 0; });
+}
+
+int cursorRow(const Display& display) {
+    if (display.mode != VideoMode::Text || !display.cursorVisible) {
+        return -1;
+    }
+    return display.cursor.row - 1;
+}
+
+int cursorColumn(const Display& display) {
+    if (cursorRow(display) < 0) {
+        return -1;
+    }
+    return std::min(display.cursor.column, display.text.width) - 1;
+}
+
+bool changesWithBlink(const Display& display) {
+    if (display.mode != VideoMode::Text) {
+        return false;
+    }
+    if (display.cursorVisible) {
+        return true;
+    }
+    for (const auto& row : display.text.cells) {
+        if (std::any_of(row.begin(), row.begin() + display.text.width, blinksVisibly)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<double> nextChangeByItself(const Display& display, double elapsedSeconds) {
+    if (!changesWithBlink(display)) {
+        return std::nullopt;
+    }
+    return nextBlinkChange(elapsedSeconds);
+}
+
+bool showsSame(const Display& a, const Display& b) {
+    if (a.mode != b.mode) {
+        return false;
+    }
+    if (a.mode == VideoMode::Graphics) {
+        // The border shows the page's background colour here.
+        return a.page.backgroundColor == b.page.backgroundColor &&
+               a.page.palette == b.page.palette && a.page.pixels == b.page.pixels &&
+               a.page.intactText == b.page.intactText;
+    }
+    if (a.text.width != b.text.width || a.border != b.border || cursorRow(a) != cursorRow(b) ||
+        cursorColumn(a) != cursorColumn(b)) {
+        return false;
+    }
+    const auto width = static_cast<std::ptrdiff_t>(a.text.width);
+    for (int row = 0; row < TextScreen::rows; ++row) {
+        const auto& cellsA = a.text.cells[static_cast<std::size_t>(row)];
+        const auto& cellsB = b.text.cells[static_cast<std::size_t>(row)];
+        if (!std::equal(cellsA.begin(), cellsA.begin() + width, cellsB.begin())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool samePicture(const Display& a, bool aBlinkVisible, const Display& b, bool bBlinkVisible) {
+    return showsSame(a, b) && (aBlinkVisible == bBlinkVisible || !changesWithBlink(a));
+}
+
+}  // namespace brivantelo
