@@ -1,6 +1,7 @@
 #include "flow/main_flow.h"
 
 #include <cmath>
+#include <string>
 
 #include "betting/betting.h"
 #include "flow/screens.h"
@@ -17,8 +18,8 @@ void startUp(GameState& state, Console& console, Canvas& canvas) {
     state.titleOrnament = titleOrnamentCode;
 
     // F1 and F2 read as single characters everywhere; Ctrl+Break only ever beeps.
-    console.defineFunctionKey(1, "\x1a");
-    console.defineFunctionKey(2, "\xaf");
+    console.defineFunctionKey(1, std::string(1, f1KeyChar));
+    console.defineFunctionKey(2, std::string(1, f2KeyChar));
     console.trapBreak();
 
     canvas.randomize(startUpSeed(canvas.clockSeconds()));

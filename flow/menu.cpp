@@ -1,31 +1,27 @@
 #include <string>
 
+#include "console/pc_colors.h"
 #include "flow/screens.h"
 
 namespace brivantelo {
 namespace {
 
-constexpr char escKey = 27;
-// F1 and F2 are defined at start-up to deliver these characters.
-constexpr char instructionsKey = 26;
-constexpr char playKey = static_cast<char>(175);
-
 void showKeyLine(Console& console, int row, int column, const char* keyName, const char* text) {
     console.locate(row, column);
-    console.setColor(10, 14);
+    console.setColor(LightGreen, Yellow);
     console.print({keyName});
-    console.setColor(10, 4);
+    console.setColor(LightGreen, Red);
     console.print({text});
 }
 
 void showMenuScreen(const GameState& state, Console& console) {
-    console.setColor(std::nullopt, 9);
+    console.setColor(std::nullopt, LightBlue);
     console.clearScreen();
     const std::string ornament(1, state.titleOrnament);
-    console.setColor(26, 4);
+    console.setColor(LightGreen + Blink, Red);
     console.locate(5, 25);
     console.println({" $ ", ornament, " $  B R I V A N T E L O  $ ", ornament, " $ "});
-    console.setColor(10, 4);
+    console.setColor(LightGreen, Red);
     console.locate(10, 15);
     console.print({"Premi:"});
     showKeyLine(console, 14, 8, "F1", "   > per le istruzioni.");
@@ -48,13 +44,13 @@ GamePhase showMenu(GameState& state, Console& console, Canvas&) {
         showSoundLine(state, console);
         if (key == "S" || key == "s") {
             state.soundOn = static_cast<float>(~roundHalfEven(state.soundOn));
-        } else if (key == std::string(1, escKey)) {
+        } else if (key == std::string(1, keyChar::esc)) {
             return GamePhase::Quit;
-        } else if (key == std::string(1, instructionsKey)) {
+        } else if (key == std::string(1, f1KeyChar)) {
             // The instructions page is drawn on the background the menu leaves in force.
-            console.setColor(11);
+            console.setColor(LightCyan);
             return GamePhase::Instructions;
-        } else if (key == std::string(1, playKey)) {
+        } else if (key == std::string(1, f2KeyChar)) {
             return GamePhase::PlayerCount;
         }
         if (key.empty()) {

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/cp437.h"  // for fromUtf8
+#include "console/pc_colors.h"
 #include "flow/screens.h"
 
 namespace brivantelo {
@@ -19,18 +20,18 @@ constexpr std::array<const char*, 5> titleRows{
 }  // namespace
 
 GamePhase showTitle(GameState&, Console& console, Canvas& canvas) {
-    console.setColor(9, 6, 10);
+    console.setColor(LightBlue, Brown, LightGreen);
     console.clearScreen();
     console.locate(5, 1);
     for (const char* row : titleRows) {
         console.println({cp437::fromUtf8(row)});
     }
 
-    console.setColor(5, 2);
+    console.setColor(Magenta, Green);
     console.locate(11, 35);
     console.print({" Corse al galoppo "});
 
-    console.setColor(11, 10);
+    console.setColor(LightCyan, LightGreen);
     console.locate(17, 23);
     console.print({"Un gioco di scommesse per 1-4 giocatori"});
     console.locate(18, 16);
@@ -40,7 +41,7 @@ GamePhase showTitle(GameState&, Console& console, Canvas& canvas) {
     console.locate(20, 4);
     console.print({"fino al traguardo: chi vince ritira sei volte la posta. In bocca al lupo !"});
 
-    console.setColor(14, 2);
+    console.setColor(Yellow, Green);
     console.locate(23, 27);
     console.println({"Premi un tasto per iniziare."});
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <string>
 
 #include "game/data_list.h"
@@ -13,6 +14,13 @@ constexpr float startX = 10;
 constexpr float finishX = 315;
 constexpr int maxPlayers = 4;
 constexpr int horseCount = 5;
+// `winner` while no horse has finished: the slot after the horses', which always holds 0.
+constexpr int noWinner = horseCount + 1;
+
+// The characters F1 and F2 are defined to deliver at start-up, so that the menu reads them as
+// it reads any other key (Ctrl+Z and » give the same).
+constexpr char f1KeyChar = '\x1a';
+constexpr char f2KeyChar = '\xaf';
 
 enum class GamePhase {
     Title,
@@ -44,7 +52,8 @@ struct GameState {
     std::array<Player, maxPlayers> players{};
     float playerCount = 0;
     float soundOn = -1;
-    // Slots 0..4 are horses 1..5; slot 5 belongs to no horse and stays 0.
+    // Slots 0..4 are horses 1..5; slot 5, the one `noWinner` points at, belongs to no horse
+    // and stays 0.
     std::array<float, horseCount + 1> horseX{startX, startX, startX, startX, startX, 0};
     std::array<float, horseCount> horsePrevX{};
     float winner = 0;
@@ -63,8 +72,14 @@ struct GameState {
     char titleOrnament = 0;
 
     // Players 1..playerCount, counted from 1.
-    Player& player(int number) { return players[number - 1]; }
-    const Player& player(int number) const { return players[number - 1]; }
+    Player& player(int number) {
+        assert(number >= 1 && number <= maxPlayers);
+        return players[number - 1];
+    }
+    const Player& player(int number) const {
+        assert(number >= 1 && number <= maxPlayers);
+        return players[number - 1];
+    }
     bool isSoundOn() const { return soundOn == -1; }
 };
 

@@ -1,7 +1,11 @@
 #include "race/race.h"
 
+#include <cassert>
 #include <cmath>
+#include <string>
+#include <string_view>
 
+#include "race/private/course.h"
 #include "race/private/race_step.h"
 
 namespace brivantelo {
@@ -17,10 +21,11 @@ float stepLength(float x, float previousX, float rnd) {
 }
 
 void findWinner(GameState& state) {
-    state.winner = 6;
+    state.winner = noWinner;
     for (int slot = 0; slot < horseCount; ++slot) {
-        // While no horse has finished, `winner` 6 points at slot 5, which always holds 0.
+        // While no horse has finished, `noWinner` points at slot 5, which always holds 0.
         const int leader = roundHalfEven(state.winner) - 1;
+        assert(leader >= 0 && leader <= horseCount);
         if (state.horseX[slot] > finishX && state.horseX[slot] > state.horseX[leader]) {
             state.winner = static_cast<float>(slot + 1);
             state.raceFinished = 1;
@@ -46,18 +51,34 @@ constexpr float gallopHighHz = 500;
 constexpr float gallopLowHz = 200;
 constexpr float gallopToneTicks = 0.5f;
 
+// The countdown's words, both as long, at the top of the page.
+constexpr std::string_view readyWord = "Pronti ...";
+constexpr std::string_view goWord = "Via !!!!!!";
+static_assert(readyWord.size() == goWord.size());
+constexpr int countdownRow = 1;
+constexpr int countdownColumn = 15;
+constexpr double readySeconds = 3;
+constexpr double goSeconds = 1;
+// How far down the mended marker tops are drawn again.
+constexpr float mendedMarkerBottom = 12;
+
 void countDown(GameState& state, Console& console, Canvas& canvas) {
-    console.locate(1, 15);
-    console.println({"Pronti ..."});
-    canvas.wait(3);
-    console.locate(1, 15);
-    console.println({"Via !!!!!!"});
-    canvas.wait(1);
-    console.locate(1, 15);
-    console.println({"          "});
-    // The word's cells have painted over the tops of the three markers under it.
-    for (const float x : {125.0f, 157.0f, 189.0f}) {
-        canvas.drawLine(x, 1, x, 12, 1);
+    console.locate(countdownRow, countdownColumn);
+    console.println({readyWord});
+    canvas.wait(readySeconds);
+    console.locate(countdownRow, countdownColumn);
+    console.println({goWord});
+    canvas.wait(goSeconds);
+    const int wordLength = static_cast<int>(goWord.size());
+    console.locate(countdownRow, countdownColumn);
+    console.println({std::string(goWord.size(), ' ')});
+    // The word's cells have painted over the tops of the markers under it (x 125, 157, 189).
+    const float wordLeft = race::cellLeft(countdownColumn);
+    const float wordRight = race::cellLeft(countdownColumn + wordLength) - 1;
+    for (float x = race::firstMarkerX; x <= race::markerLimitX; x += race::markerSpacing) {
+        if (x >= wordLeft && x <= wordRight) {
+            canvas.drawLine(x, race::courseTop, x, mendedMarkerBottom, race::lineColor);
+        }
     }
     state.currentFrame = state.gallopFrame1;
 }

@@ -1,59 +1,81 @@
 #include <string>
 
+#include "console/pc_colors.h"
+#include "race/private/course.h"
 #include "race/race.h"
 
 namespace brivantelo {
 namespace {
 
+using race::courseBottom;
+using race::courseTop;
+using race::groundColor;
+using race::laneSpacing;
+using race::lineColor;
+
 constexpr const char* upArrow = "\x18";
-constexpr int laneSpacing = 40;
 constexpr double drawPauseSeconds = 0.4;
 
-// Course colours: 0 the light green ground, 1 green lines, 2 red horses, 3 brown lines.
-constexpr int groundColor = 0;
-constexpr int lineColor = 1;
 constexpr const char* eraseInGround = "c0";
 constexpr const char* drawInRed = "c2";
-constexpr int courseBackground = 10;
+constexpr int courseBackground = LightGreen;
 constexpr int coursePalette = 0;
 
-constexpr float courseTop = 1;
-constexpr float courseBottom = 176;
+// Lane labels stand two rows under their lanes, rowsPerLane apart; lane 5's shares the
+// bottom row with the distance labels, which stand under their markers, one every
+// markerColumns columns: n = 1, 5, ..., 33 while n is at most distanceLimit.
+constexpr int rowsPerLane = laneSpacing / GraphicsPage::cellSize;
+constexpr int firstLabelRow = 3;
+constexpr int bottomLabelRow = firstLabelRow + rowsPerLane * (horseCount - 1);
+constexpr int markerColumns = static_cast<int>(race::markerSpacing) / GraphicsPage::cellSize;
+constexpr int distanceLimit = 36;
+
+// The separators lie between the lanes, from firstSeparatorY one lane apart.
+constexpr float firstSeparatorY = 24;
+constexpr float lastSeparatorY = firstSeparatorY + laneSpacing * (horseCount - 2);
+
+// The double finish line, either side of finishX; the finish word runs down the last column
+// over both.
+constexpr float innerFinishX = 313;
+constexpr float outerFinishX = 318;
+constexpr int finishWordRow = 9;
+constexpr int finishLetterCount = 6;
 
 void drawCourse(GameState& state, Console& console, Canvas& canvas) {
     // Lane labels 1 to 4 under their lanes; lane 5's arrow is restored at the very end,
     // after the first distance label's leading blank has wiped it.
     int laneNumber = 0;
-    for (const int row : {3, 8, 13, 18}) {
+    for (int row = firstLabelRow; row < bottomLabelRow; row += rowsPerLane) {
         ++laneNumber;
         const std::string laneLabel =
             numberText(static_cast<float>(laneNumber)).substr(1) + upArrow;
         console.locate(row, 1);
         console.println({laneLabel});
     }
-    console.locate(23, 1);
+    console.locate(bottomLabelRow, 1);
     console.println({"5"});
 
-    for (float x = 29; x <= 288; x += 32) {
+    for (float x = race::firstMarkerX; x <= race::markerLimitX; x += race::markerSpacing) {
         canvas.drawLine(x, courseTop, x, courseBottom, lineColor);
     }
-    canvas.drawLine(318, courseTop, 318, courseBottom);
-    canvas.drawLine(313, courseTop, 313, courseBottom);
+    canvas.drawLine(outerFinishX, courseTop, outerFinishX, courseBottom);
+    canvas.drawLine(innerFinishX, courseTop, innerFinishX, courseBottom);
 
-    for (int n = 1; n <= 36; n += 4) {
-        console.locate(23, n + 1);
+    // 100 under the first marker, 100 more under each one after.
+    for (int n = 1; n <= distanceLimit; n += markerColumns) {
+        console.locate(bottomLabelRow, n + 1);
         console.println({25 * n + 75});
     }
     // The right end lies off the page, so the separators end at its edge.
-    for (float y = 24; y <= 144; y += 40) {
-        canvas.drawLine(1, y, 320, y, lineColor);
+    for (float y = firstSeparatorY; y <= lastSeparatorY; y += laneSpacing) {
+        canvas.drawLine(1, y, GraphicsPage::width, y, lineColor);
     }
-    for (int row = 9; row <= 14; ++row) {
+    for (int row = finishWordRow; row < finishWordRow + finishLetterCount; ++row) {
         const std::string finishLetter = state.dataList.readNext();
-        console.locate(row, 40);
+        console.locate(row, GraphicsPage::textColumns);
         console.println({finishLetter});
     }
-    console.locate(23, 2);
+    console.locate(bottomLabelRow, 2);
     console.println({upArrow});
 }
 

@@ -1,3 +1,6 @@
+#include <cassert>
+
+#include "console/pc_colors.h"
 #include "settlement/settlement.h"
 
 namespace brivantelo {
@@ -13,9 +16,10 @@ constexpr double noticeSeconds = 5;
 
 bool showBankruptcyNotice(GameState& state, Console& console, Canvas& canvas, int playerNumber) {
     const int playerCount = roundHalfEven(state.playerCount);
+    assert(playerNumber >= 1 && playerNumber <= playerCount);
 
     // Earlier notices stay under this one: nothing clears these rows first.
-    console.setColor(14, 12);
+    console.setColor(Yellow, LightRed);
     console.locate(15, 8);
     console.println({state.player(playerNumber).name, ",sei  al  verde   !!!!!!"});
     console.locate(16, 12);

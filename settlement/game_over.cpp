@@ -1,4 +1,5 @@
 #include "console/cp437.h"
+#include "console/pc_colors.h"
 #include "settlement/settlement.h"
 
 namespace brivantelo {
@@ -12,7 +13,7 @@ constexpr double pauseSeconds = 0.7;
 
 GamePhase showGameOver(GameState& state, Console& console, Canvas& canvas) {
     canvas.wait(pauseSeconds);
-    console.setColor(8, 2);
+    console.setColor(DarkGray, Green);
     console.clearScreen();
     if (state.isSoundOn()) {
         canvas.playTune(gameOverTune);
@@ -33,7 +34,7 @@ GamePhase showGameOver(GameState& state, Console& console, Canvas& canvas) {
     console.println({" Questa volta vi e' andata male , eh ?! "});
     console.println({" Non vi posso dire di darvi all'ippica, "});
     console.print({" e allora:"});
-    console.setColor(30, 12);
+    console.setColor(Yellow + Blink, LightRed);
     console.println({"DATEVI ALL'EPICA !!! "});
 
     // Keys typed during the notices or the tune must not skip the screen.

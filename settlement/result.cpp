@@ -1,5 +1,7 @@
+#include <cassert>
 #include <string>
 
+#include "console/pc_colors.h"
 #include "settlement/settlement.h"
 
 namespace brivantelo {
@@ -17,16 +19,19 @@ GamePhase settleRace(GameState& state, Console& console, Canvas& canvas) {
         canvas.playTune(winningTune);
     }
     canvas.enterText();
-    console.setColor(10, 12, 2);
+    console.setColor(LightGreen, LightRed, Green);
 
+    // The horse names lead the data list, in the order of the horses.
+    const int winner = roundHalfEven(state.winner);
+    assert(winner >= 1 && winner <= horseCount);
     state.dataList.rewind();
     std::string winnerName;
-    for (int item = 0; item < roundHalfEven(state.winner); ++item) {
+    for (int item = 0; item < winner; ++item) {
         winnerName = state.dataList.readNext();
     }
     console.locate(13, 12);
     console.print({"Ha vinto "});
-    console.setColor(30, 3);
+    console.setColor(Yellow + Blink, Cyan);
     console.println({winnerName});
 
     const int playerCount = roundHalfEven(state.playerCount);

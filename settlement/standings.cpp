@@ -1,31 +1,60 @@
+#include <cassert>
 #include <string>
 
 #include "console/cp437.h"
+#include "console/pc_colors.h"
 #include "settlement/settlement.h"
 
 namespace brivantelo {
 namespace {
 
-constexpr const char* escKey = "\x1b";
+// The pattern: rows of small frames, five columns each, across the 80-column screen.
 constexpr int patternRowPairs = 8;
-constexpr int framesPerRow = 16;
+constexpr int patternFrameWidth = 5;
+constexpr int framesPerRow = 80 / patternFrameWidth;
+
+// The heading's three lines, and under them the black body between its two sides.
+constexpr int headingRow = 6;
+constexpr int headingColumn = 20;
+constexpr int bodyTopRow = headingRow + 3;
+constexpr int bodyBottomRow = 13;
+constexpr int bodySideColumn = headingColumn + 2;
+constexpr int bodyWidth = 37;
+
 constexpr int nameRow = 23;
 constexpr int middleBoxRow = 10;
 constexpr int playerBoxRow = 18;
 // The right edge of the frame in the middle of the table, inside the black body.
 constexpr int middleBoxEnd = 42;
+// A cash box is three rows high and its text's length plus three wide: the two sides and
+// a blank after the text.
+constexpr int cashBoxRows = 3;
+int cashBoxWidth(int textLength) {
+    return textLength + 3;
+}
+
+// Each player's column, from the first on, one player's share of the screen apart:
+// 1, 24, 47 and 70.
+constexpr int firstPlayerColumn = 1;
+constexpr int playerColumnSpacing = 23;
 
 // The short pauses between the two frames of a player, and the final wait for a key.
 constexpr double frameDelaySeconds = 0.1;
 constexpr double standingsPauseSeconds = 3;
 constexpr double finalWaitSeconds = 5;
 
+// Each amount rises from sweepLowHz to sweepHighHz as it is framed in the middle, and falls
+// back as it is framed above its name.
+constexpr int sweepLowHz = 200;
+constexpr int sweepHighHz = 400;
+constexpr int risingStepHz = 20;
+constexpr int fallingStepHz = 10;
 constexpr float risingToneTicks = 0.1f;
 constexpr float fallingToneTicks = 0.7f;
 
-// Columns 1, 24, 47 and 70 for players 1 to 4.
 int playerColumn(int playerNumber) {
-    return 23 * playerNumber - 22;
+    assert(playerNumber >= 1 && playerNumber <= maxPlayers);
+    return firstPlayerColumn + playerColumnSpacing * (playerNumber - 1);
 }
 
 std::string repeated(std::string_view item, int times) {
@@ -42,7 +71,7 @@ bool drawPattern(Console& console) {
     const std::string bottoms = repeated(cp437::fromUtf8("└───┘"), framesPerRow);
     for (int pair = 0; pair < patternRowPairs; ++pair) {
         console.print({tops});
-        if (console.readKey() == escKey) {
+        if (console.readKey() == std::string(1, keyChar::esc)) {
             return false;
         }
         console.print({bottoms});
@@ -51,57 +80,59 @@ bool drawPattern(Console& console) {
 }
 
 void drawHeading(Console& console) {
-    console.setColor(14, 10);
+    console.setColor(Yellow, LightGreen);
     const char* const heading[] = {
         "╔═════════════════════════════════════════╗",
         "║     H O R S E               C A S H     ║",
         "╚═╦═════════════════════════════════════╦═╝",
     };
-    int row = 6;
+    int row = headingRow;
     for (const char* line : heading) {
-        console.locate(row++, 20);
+        console.locate(row++, headingColumn);
         console.println({cp437::fromUtf8(line)});
     }
     const std::string side = cp437::fromUtf8("║");
-    for (row = 9; row <= 13; ++row) {
-        console.locate(row, 22);
+    for (row = bodyTopRow; row <= bodyBottomRow; ++row) {
+        console.locate(row, bodySideColumn);
         console.print({side});
-        console.setColor(std::nullopt, 0);
-        console.print({Spc{37}});
-        console.setColor(std::nullopt, 10);
+        console.setColor(std::nullopt, Black);
+        console.print({Spc{bodyWidth}});
+        console.setColor(std::nullopt, LightGreen);
         console.println({side});
     }
 }
 
 void presentPlayer(const GameState& state, Console& console, Canvas& canvas, int playerNumber) {
     const Player& player = state.player(playerNumber);
-    console.setColor(7, 0);
+    console.setColor(LightGray, Black);
     console.locate(nameRow, playerColumn(playerNumber));
     console.println({player.name});
 
     const std::string boxText = numberText(player.cash) + "$";
     const int length = static_cast<int>(boxText.size());
-    const int middleColumn = middleBoxEnd - 2 - length;
+    const int middleColumn = middleBoxEnd + 1 - cashBoxWidth(length);
 
-    console.setColor(0, 2);
+    console.setColor(Black, Green);
     drawCashBox(console, middleBoxRow, middleColumn, boxText);
     canvas.wait(frameDelaySeconds);
     if (state.isSoundOn()) {
-        for (int frequencyHz = 200; frequencyHz <= 400; frequencyHz += 20) {
+        for (int frequencyHz = sweepLowHz; frequencyHz <= sweepHighHz;
+             frequencyHz += risingStepHz) {
             canvas.playTone(static_cast<float>(frequencyHz), risingToneTicks);
         }
     }
-    console.setColor(7, 0);
-    for (int row = middleBoxRow; row < middleBoxRow + 3; ++row) {
+    console.setColor(LightGray, Black);
+    for (int row = middleBoxRow; row < middleBoxRow + cashBoxRows; ++row) {
         console.locate(row, middleColumn);
-        console.print({Spc{length + 3}});
+        console.print({Spc{cashBoxWidth(length)}});
     }
     canvas.wait(frameDelaySeconds);
 
-    console.setColor(0, 2);
+    console.setColor(Black, Green);
     drawCashBox(console, playerBoxRow, playerColumn(playerNumber), boxText);
     if (state.isSoundOn()) {
-        for (int frequencyHz = 400; frequencyHz >= 200; frequencyHz -= 10) {
+        for (int frequencyHz = sweepHighHz; frequencyHz >= sweepLowHz;
+             frequencyHz -= fallingStepHz) {
             canvas.playTone(static_cast<float>(frequencyHz), fallingToneTicks);
         }
     }
@@ -110,9 +141,9 @@ void presentPlayer(const GameState& state, Console& console, Canvas& canvas, int
 }  // namespace
 
 void showCashStandings(GameState& state, Console& console, Canvas& canvas) {
-    console.setColor(15, 0, 11);
+    console.setColor(White, Black, LightCyan);
     console.clearScreen();
-    console.setColor(std::nullopt, 4);
+    console.setColor(std::nullopt, Red);
     if (!drawPattern(console)) {
         return;
     }
@@ -131,7 +162,7 @@ void showCashStandings(GameState& state, Console& console, Canvas& canvas) {
 void drawCashBox(Console& console, int boxRow, int boxColumn, std::string_view boxText) {
     // Each piece is printed on its own, so a frame too wide for the row wraps piece by piece.
     const int length = static_cast<int>(boxText.size());
-    const std::string rule = repeated(cp437::fromUtf8("─"), length + 1);
+    const std::string rule = repeated(cp437::fromUtf8("─"), cashBoxWidth(length) - 2);
     console.locate(boxRow, boxColumn);
     console.println({cp437::fromUtf8("┌"), rule, cp437::fromUtf8("┐")});
     console.locate(boxRow + 1, boxColumn);

@@ -10,8 +10,8 @@ namespace brivantelo::race {
 // as momentum. Every value is kept in single precision, as the game stores it.
 float stepLength(float x, float previousX, float rnd);
 
-// Sets `winner` to the horse furthest past the finish (the lower number on a tie), or 6, and
-// `raceFinished` to 1 when there is one. Looks at the positions last drawn.
+// Sets `winner` to the horse furthest past the finish (the lower number on a tie), or to
+// noWinner, and `raceFinished` to 1 when there is one. Looks at the positions last drawn.
 void findWinner(GameState& state);
 
 // Moves every horse by its stride, drawing one random number per horse in slot order.
