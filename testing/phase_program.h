@@ -74,4 +74,15 @@ Program consoleProgram(Steps steps) {
     };
 }
 
+// The same again, handing the machine too, for steps that read its clock or feed its keyboard
+// as they go.
+template <typename Steps>
+Program machineProgram(Steps steps) {
+    return [steps](Machine& machine) {
+        Console console(machine);
+        Canvas canvas(machine);
+        steps(machine, console, canvas);
+    };
+}
+
 }  // namespace brivantelo::test
