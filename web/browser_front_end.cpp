@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <limits>
+#include <tuple>
 
+#include "console/display_timing.h"
+#include "frame/frame_change.h"
 #include "web/page_imports.h"
 #include "web/page_input.h"
 
@@ -99,32 +101,14 @@ void BrowserFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         }
         followSound(machine);
         present(machine);
-        double wakeAt = deadlineSeconds;
-        if (changesWithBlink(machine.display)) {
-            wakeAt = std::min(wakeAt, nextBlinkChange(now));
-        }
+        const double wakeAt = std::min(
+            deadlineSeconds, nextChangeByItself(machine.display, now).value_or(deadlineSeconds));
         brivantelo_page_sleep(std::max(0.0, (wakeAt - now) * 1000.0));
         if (takeInput(machine)) {
             advanceClock(machine, deadlineSeconds);
             return;
         }
     }
-}
-
-bool BrowserFrontEnd::sameAsShown(const Display& display, bool blinkOn) const {
-    const Display& shown = *shown_;
-    if (!haveShown_ || display.mode != shown.mode || display.border != shown.border) {
-        return false;
-    }
-    if (display.mode == VideoMode::Graphics) {
-        return display.page.pixels == shown.page.pixels &&
-               display.page.backgroundColor == shown.page.backgroundColor &&
-               display.page.palette == shown.page.palette;
-    }
-    return display.text.width == shown.text.width && display.text.cells == shown.text.cells &&
-           cursorRow(display) == cursorRow(shown) &&
-           (cursorRow(display) < 0 || display.cursor.column == shown.cursor.column) &&
-           (blinkOn == shownBlinkOn_ || !changesWithBlink(display));
 }
 
 void BrowserFrontEnd::present(const Machine& machine) {
@@ -136,29 +120,18 @@ void BrowserFrontEnd::present(const Machine& machine) {
     }
     const Display& display = machine.display;
     const bool blinkOn = blinkVisible(machine.clock.elapsedSeconds());
-    const bool changed = !sameAsShown(display, blinkOn);
+    const FrameChange change =
+        frameChange(haveShown_ ? shown_.get() : nullptr, shownBlinkOn_, display, blinkOn);
     const bool resized = !scaler_ || scaler_->width() != width || scaler_->height() != height;
-    if (!changed && !resized) {
+    if (change.none() && !resized) {
         return;
     }
     if (resized) {
         scaler_.emplace(width, height);
         pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     }
-    // The frame lines that changed.
-    int from = frameHeight;
-    int to = 0;
-    if (changed) {
-        std::swap(frame_, previous_);
-        renderFrame(display, blinkOn, *frame_);
-        for (int line = 0; line < frameHeight; ++line) {
-            const auto offset = static_cast<std::size_t>(line) * frameWidth;
-            if (!haveShown_ || std::memcmp(&frame_->pixels[offset], &previous_->pixels[offset],
-                                           frameWidth * sizeof(std::uint32_t)) != 0) {
-                from = std::min(from, line);
-                to = line + 1;
-            }
-        }
+    const auto [from, to] = renderChange(display, blinkOn, change, *frame_);
+    if (!change.none()) {
         *shown_ = display;
         shownBlinkOn_ = blinkOn;
         haveShown_ = true;

@@ -39,15 +39,13 @@ class BrowserFrontEnd final : public FrontEnd {
     // Takes every pending input event; true if any reached the keyboard.
     bool takeInput(Machine& machine);
     void followSound(const Machine& machine);
-    bool sameAsShown(const Display& display, bool blinkOn) const;
 
     double startMs_ = 0;
     double lagSeconds_ = 0;
     double lastPresentMs_ = -1e9;
     std::optional<frame::Scaler> scaler_;
-    // The frame on the canvas and the one before it, to find the lines that changed.
+    // The frame on the canvas.
     std::unique_ptr<frame::Frame> frame_ = std::make_unique<frame::Frame>();
-    std::unique_ptr<frame::Frame> previous_ = std::make_unique<frame::Frame>();
     // The canvas's pixels: 0xRRGGBB from the scaler, turned into RGBA bytes in place.
     std::vector<std::uint32_t> pixels_;
     std::unique_ptr<Display> shown_ = std::make_unique<Display>();

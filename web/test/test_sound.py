@@ -4,6 +4,7 @@ refused character in the menu) and for the countdown and first steps of a race i
 speaker's offline render of the same tones, sample for sample, each placed where the
 program put it on the audio context's frames."""
 import array
+import bisect
 import math
 import subprocess
 import sys
@@ -17,6 +18,10 @@ SAMPLE_RATE = 48000
 # The worklet and the native render run the same code; what is left is the rounding of the
 # two C libraries' sine and cosine in the synth's tables.
 TOLERANCE = 1e-5
+# Between two runs of sounds the DC blocker's fading tail of the one before is still there,
+# a little more or less faded as the second run was tied to the audio clock a few samples
+# later or earlier than the model's spacing.
+GAP_TOLERANCE = 1e-4
 
 
 def sample_at(seconds):
@@ -75,33 +80,44 @@ def placements(events, segments):
 
 def compare(name, captured, first_frame, played, offline):
     """Every captured sample against the offline render, through the offset of the sound
-    it belongs to; returns how many sounds the capture held."""
+    it belongs to."""
     inside = [p for p in played if p[1] > first_frame and p[0] < first_frame + len(captured)]
     if not inside:
         raise driving.Failure(f"{name}: no sound was played while it was captured")
-    worst = 0.0
-    worst_at = None
+    # Sounds tied to the audio clock together (one offset) form a run; a frame belongs to
+    # the run it is in, or to the nearer one between two.
+    runs = []
+    for start, end, offset in played:
+        if runs and runs[-1][2] == offset:
+            runs[-1][1] = max(runs[-1][1], end)
+        else:
+            runs.append([start, end, offset])
+    boundaries = [(a[1] + b[0]) // 2 for a, b in zip(runs, runs[1:])]
+    worst = {True: (0.0, None), False: (0.0, None)}
     loud = 0
     for k, value in enumerate(captured):
         frame = first_frame + k
-        # The sound whose edges (16 samples early) have begun most recently.
-        offset = None
-        for start, _, sound_offset in played:
-            if start - 16 <= frame:
-                offset = sound_offset
+        run = runs[bisect.bisect_right(boundaries, frame)]
         expected = 0.0
-        if offset is not None and 0 <= frame - offset < len(offline):
-            expected = offline[frame - offset]
+        if 0 <= frame - run[2] < len(offline):
+            expected = offline[frame - run[2]]
+        sounding = run[0] - 16 <= frame < run[1] + 16
         error = abs(value - expected)
         loud += abs(value) > 0.05
-        if error > worst:
-            worst, worst_at = error, frame
+        if error > worst[sounding][0]:
+            worst[sounding] = (error, frame)
     if loud < 100:
         raise driving.Failure(f"{name}: the capture is (nearly) silent")
-    if worst > TOLERANCE:
-        raise driving.Failure(f"{name}: sample at frame {worst_at} is off by {worst:.3g}")
+    for sounding, tolerance in ((True, TOLERANCE), (False, GAP_TOLERANCE)):
+        error, frame = worst[sounding]
+        if error > tolerance:
+            near = [p for p in played if abs(p[0] - frame) < 48000]
+            print(f"sounds near frame {frame} (start, end, offset): {near}")
+            where = "while a sound plays" if sounding else "between sounds"
+            raise driving.Failure(f"{name}: {where}, the sample at frame {frame} is off by "
+                                  f"{error:.3g}")
     print(f"ok: {name}: {len(inside)} sounds, {len(captured)} samples, largest difference "
-          f"{worst:.2g}")
+          f"{worst[True][0]:.2g} while they play, {worst[False][0]:.2g} between them")
 
 
 def capture(game, samples, action):
