@@ -7,6 +7,7 @@
 #include "console/clock.h"
 #include "console/random.h"
 #include "testing/game_driver.h"
+#include "testing/phase_program.h"
 
 namespace brivantelo {
 namespace {
@@ -26,18 +27,16 @@ TEST(Clock, WaitsEndOnTimeWhenTheClockPassesMidnight) {
     float before = 0;
     float after = 0;
     std::vector<double> elapsed;
-    GameDriver driver(
-        [&](Machine& machine) {
-            Canvas canvas(machine);
-            before = canvas.clockSeconds();
-            for (const double seconds : {0.4, 3.0}) {
-                const double start = machine.clock.elapsedSeconds();
-                canvas.wait(seconds);
-                elapsed.push_back(machine.clock.elapsedSeconds() - start);
-            }
-            after = canvas.clockSeconds();
-        },
-        86399.8);
+    GameDriver driver(test::machineProgram([&](Machine& machine, Console&, Canvas& canvas) {
+                          before = canvas.clockSeconds();
+                          for (const double seconds : {0.4, 3.0}) {
+                              const double start = machine.clock.elapsedSeconds();
+                              canvas.wait(seconds);
+                              elapsed.push_back(machine.clock.elapsedSeconds() - start);
+                          }
+                          after = canvas.clockSeconds();
+                      }),
+                      86399.8);
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_GT(before, 86399.f);
     EXPECT_LT(after, 3.5f);

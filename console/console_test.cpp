@@ -5,6 +5,7 @@
 #include "console/canvas.h"
 #include "console/cp437.h"
 #include "testing/game_driver.h"
+#include "testing/phase_program.h"
 
 namespace brivantelo {
 namespace {
@@ -134,15 +135,14 @@ TEST_F(Screen, TabMovesToItsColumnOrOnTheNextRow) {
 // A program on the headless machine that reads one line and keeps the answer.
 struct LineInput : testing::Test {
     std::vector<std::string> answers;
-    GameDriver driver{[this](Machine& machine) {
-        Console console(machine);
+    GameDriver driver{test::consoleProgram([this](Console& console, Canvas&) {
         console.setColor(14, 13);
         console.clearScreen();
         console.locate(startRow, 5);
         for (int i = 0; i < lines; ++i) {
             answers.push_back(console.inputLine("Nome"));
         }
-    }};
+    })};
     int startRow = 10;
     int lines = 1;
 
@@ -211,13 +211,12 @@ TEST_F(LineInput, StopsAt255CharactersAndScrollsCleanlyAtTheLastRow) {
 
 TEST(BadInput, AnyCharactersAndKeysLeaveTheScreenAndTheLineEditorSound) {
     std::vector<std::string> answers;
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas&) {
         console.locate(20, 70);
         for (;;) {
             answers.push_back(console.inputLine("?"));
         }
-    });
+    }));
     std::uint32_t state = 12345;
     const auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 8; };
     for (int round = 0; round < 40; ++round) {
@@ -290,16 +289,14 @@ TEST(Keys, AFullBufferRefusesKeysWithABeep) {
 
 TEST(CtrlBreak, OnlyBeepsOnceTrappedAndTheProgramCarriesOn) {
     double waitedSeconds = -1;
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::machineProgram([&](Machine& machine, Console& console, Canvas& canvas) {
         console.trapBreak();
         const double start = machine.clock.elapsedSeconds();
         canvas.wait(5);
         waitedSeconds = machine.clock.elapsedSeconds() - start;
         console.println({"dopo"});
         console.waitForKey();
-    });
+    }));
     driver.runFor(1);
     driver.pressBreak();
     driver.pressBreak();
@@ -314,12 +311,11 @@ TEST(CtrlBreak, OnlyBeepsOnceTrappedAndTheProgramCarriesOn) {
 }
 
 TEST(BusyLoop, APollingLoopThatNeverSleepsIsCaught) {
-    GameDriver driver([](Machine& machine) {
-        Console console(machine);
+    GameDriver driver(test::consoleProgram([](Console& console, Canvas&) {
         for (;;) {
             console.readKey();
         }
-    });
+    }));
     EXPECT_FALSE(driver.runUntilFinished());
 }
 

@@ -2,6 +2,7 @@
 
 #include "console/canvas.h"
 #include "testing/game_driver.h"
+#include "testing/phase_program.h"
 
 namespace brivantelo {
 namespace {
@@ -62,15 +63,14 @@ TEST(Tunes, TheWinningTune) {
 
 TEST(Tones, ATonesStartsWhenEarlierSoundsEndAndReturnsOnceStarted) {
     std::vector<double> returnedAt;
-    GameDriver driver([&](Machine& machine) {
-        Canvas canvas(machine);
+    GameDriver driver(test::machineProgram([&](Machine& machine, Console&, Canvas& canvas) {
         canvas.playTone(500, 0.5f);
         returnedAt.push_back(machine.clock.elapsedSeconds());
         canvas.playTone(200, 0.5f);
         returnedAt.push_back(machine.clock.elapsedSeconds());
         canvas.playTone(10, 18.2f);  // below the lowest pitch: the lowest is played
         canvas.playTone(99999, 1);
-    });
+    }));
     ASSERT_TRUE(driver.runUntilFinished());
     const double tick = 1 / 18.2;
     ASSERT_EQ(returnedAt.size(), 2u);

@@ -7,6 +7,7 @@
 #include "betting/betting.h"
 #include "console/cp437.h"
 #include "flow/screens.h"
+#include "testing/phase_program.h"
 #include "testing/whole_program.h"
 
 namespace brivantelo {
@@ -67,14 +68,12 @@ TEST(TitleScreen, AnyKeyLeadsToTheMenuOnly) {
 TEST(TitleScreen, ThePlayersTimingMovesTheRandomSequence) {
     const auto nextRandomAfterWaiting = [](double seconds) {
         float next = -1;
-        GameDriver driver([&next](Machine& machine) {
-            Console console(machine);
-            Canvas canvas(machine);
+        GameDriver driver(test::consoleProgram([&next](Console& console, Canvas& canvas) {
             GameState state;
             canvas.randomize(1);
             showTitle(state, console, canvas);
             next = canvas.random();
-        });
+        }));
         EXPECT_TRUE(driver.runUntilKeyWait());
         driver.runFor(seconds);
         driver.type(" ");
@@ -386,9 +385,7 @@ TEST(EndOfGame, ClearsNamesAndCashButKeepsTheRest) {
 
 // After a game the next one starts every player at 500 again, with the names typed afresh.
 TEST(EndOfGame, TheNextGameStartsAt500) {
-    GameDriver driver([](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([](Console& console, Canvas& canvas) {
         GameState state;
         startUp(state, console, canvas);
         for (Player& player : state.players) {
@@ -404,7 +401,7 @@ TEST(EndOfGame, TheNextGameStartsAt500) {
                 phase = GamePhase::EndOfGame;
             }
         }
-    });
+    }));
     ASSERT_TRUE(driver.runUntilTextAt(23, 7, "Suono"));
     ASSERT_TRUE(registerPlayers(driver, {"Ugo", "Lia"}));
     EXPECT_EQ(driver.textAt(2, 1, 10), "Ugo $ 500 ");
@@ -412,33 +409,34 @@ TEST(EndOfGame, TheNextGameStartsAt500) {
 }
 
 TEST(StartUp, FillsTheStateAndTheScreen) {
-    GameDriver driver([](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
-        GameState state;
-        state.soundOn = 0;
-        state.players[3].cash = 1;
+    GameState state;
+    state.soundOn = 0;
+    state.players[3].cash = 1;
+    std::vector<std::string> keys;
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         startUp(state, console, canvas);
-        EXPECT_EQ(state.soundOn, -1);
-        EXPECT_EQ(state.titleOrnament, 19);
-        EXPECT_EQ(state.gallopFrame1, "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld");
-        EXPECT_EQ(state.gallopFrame2, "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl");
-        for (int slot = 0; slot < horseCount; ++slot) {
-            EXPECT_EQ(state.horseX[slot], 10);
-            EXPECT_EQ(state.horsePrevX[slot], 0);
-        }
-        EXPECT_EQ(state.horseX[5], 0);
-        for (const Player& player : state.players) {
-            EXPECT_EQ(player.cash, 500);
-        }
-        EXPECT_EQ(machine.display.text.width, 80);
-        // F1 and F2 read as single characters from now on.
-        machine.keyboard.press(Key::F1);
-        machine.keyboard.press(Key::F2);
-        EXPECT_EQ(console.readKey(), "\x1a");
-        EXPECT_EQ(console.readKey(), "\xaf");
-    });
-    EXPECT_TRUE(driver.runUntilFinished());
+        keys.push_back(console.waitForKey());
+        keys.push_back(console.waitForKey());
+    }));
+    ASSERT_TRUE(driver.runUntilKeyWait());
+    EXPECT_EQ(state.soundOn, -1);
+    EXPECT_EQ(state.titleOrnament, 19);
+    EXPECT_EQ(state.gallopFrame1, "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld");
+    EXPECT_EQ(state.gallopFrame2, "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl");
+    for (int slot = 0; slot < horseCount; ++slot) {
+        EXPECT_EQ(state.horseX[slot], 10);
+        EXPECT_EQ(state.horsePrevX[slot], 0);
+    }
+    EXPECT_EQ(state.horseX[5], 0);
+    for (const Player& player : state.players) {
+        EXPECT_EQ(player.cash, 500);
+    }
+    EXPECT_EQ(driver.machine().display.text.width, 80);
+    // F1 and F2 read as single characters from now on.
+    driver.press(Key::F1);
+    driver.press(Key::F2);
+    ASSERT_TRUE(driver.runUntilFinished());
+    EXPECT_EQ(keys, (std::vector<std::string>{"\x1a", "\xaf"}));
 }
 
 TEST(StartUp, SeedAddsTheSecondsOfTheTimeOfDay) {

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "race/race.h"
 #include "testing/game_driver.h"
+#include "testing/phase_program.h"
 #include "testing/race_pictures.h"
 
 namespace brivantelo {
@@ -60,12 +61,10 @@ void onBettingScreen(Console& console) {
 
 TEST(RaceCourse, MessageWaitsForAKeyThenTheCourseMatchesItsTable) {
     GameState state = test::startedState();
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         onBettingScreen(console);
         drawRaceCourse(state, console, canvas);
-    });
+    }));
     ASSERT_TRUE(driver.runUntilKeyWait());
     EXPECT_EQ(driver.textAt(14, 5, 72), message);
     const TextCell& first = driver.machine().display.text.at(14, 5);
@@ -95,12 +94,10 @@ TEST(RaceCourse, MessageWaitsForAKeyThenTheCourseMatchesItsTable) {
 
 TEST(RaceCourse, LinesAreInterruptedByTextCellsAndEndUnderTheLabels) {
     GameState state = test::startedState();
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         onBettingScreen(console);
         drawRaceCourse(state, console, canvas);
-    });
+    }));
     driver.type(" ");
     ASSERT_TRUE(driver.runUntilFinished());
     const GraphicsPage& page = driver.machine().display.page;
@@ -138,12 +135,10 @@ TEST(RaceCourse, LinesAreInterruptedByTextCellsAndEndUnderTheLabels) {
 
 TEST(RaceCourse, AKeyAlreadyWaitingStartsTheCourseAtOnce) {
     GameState state = test::startedState();
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         onBettingScreen(console);
         drawRaceCourse(state, console, canvas);
-    });
+    }));
     driver.type("x");
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_EQ(driver.machine().display.mode, VideoMode::Graphics);
@@ -159,9 +154,7 @@ TEST(DrawHorses, ErasesEveryOldPoseBeforeDrawingAndPauses) {
     state.currentFrame = state.gallopFrame2;
     state.horsePrevX = {30, 30, 30, 30, 30};
     state.horseX = {34, 40.5f, 41.5f, 60, 29.5f, 0};
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::machineProgram([&](Machine& machine, Console&, Canvas& canvas) {
         canvas.enterGraphics();
         for (int lane = 0; lane < 5; ++lane) {
             // Pose 1 at the old place over a marker line, as a race leaves them.
@@ -172,7 +165,7 @@ TEST(DrawHorses, ErasesEveryOldPoseBeforeDrawingAndPauses) {
         const double before = machine.clock.elapsedSeconds();
         drawHorses(state, canvas);
         EXPECT_DOUBLE_EQ(machine.clock.elapsedSeconds() - before, 0.4);
-    });
+    }));
     ASSERT_TRUE(driver.runUntilFinished());
 
     ExpectedPage expected;
@@ -191,14 +184,13 @@ TEST(DrawHorses, AnEmptyPreviousPoseErasesOnlyTheReferencePixel) {
     GameState state = test::startedState();
     state.currentFrame = state.gallopFrame1;
     state.horsePrevX = {0, 0, 0, 0, 0};
-    GameDriver driver([&](Machine& machine) {
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console&, Canvas& canvas) {
         canvas.enterGraphics();
         for (int y = 0; y < 200; ++y) {
             canvas.drawLine(0, static_cast<float>(y), 319, static_cast<float>(y), 3);
         }
         drawHorses(state, canvas);
-    });
+    }));
     ASSERT_TRUE(driver.runUntilFinished());
     ExpectedPage expected;
     expected.horizontalLine(0, 0, 319, 3);

@@ -11,6 +11,7 @@
 #include "race/private/race_step.h"
 #include "race/race.h"
 #include "testing/game_driver.h"
+#include "testing/phase_program.h"
 #include "testing/race_pictures.h"
 
 namespace brivantelo {
@@ -129,15 +130,13 @@ TEST(Race, ScriptedRaceEndsWithTheFastHorseAndLeavesItsLastStepUndrawn) {
     state.horsePrevX.fill(10);
     state.soundOn = -1;
     state.previousFrame = state.gallopFrame2;
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         canvas.enterGraphics();
         canvas.setGraphicsColors(10, 0);
-        // Horse 4 always gets the random part 4, the others 2.
-        scriptSteps(machine, 60, {0.5f, 0.5f, 0.5f, 0.99f, 0.5f});
         runRace(state, console, canvas);
-    });
+    }));
+    // Horse 4 always gets the random part 4, the others 2.
+    scriptSteps(driver.machine(), 60, {0.5f, 0.5f, 0.5f, 0.99f, 0.5f});
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_EQ(state.winner, 4);
     EXPECT_EQ(state.raceFinished, 0);
@@ -190,14 +189,12 @@ TEST(Race, SoundOffChangesNothingButTheTones) {
 TEST(Race, CountdownShowsItsWordsForThreeAndOneSecondsAndMendsTheMarkers) {
     GameState state = test::startedState();
     state.horsePrevX.fill(10);
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         console.setWidth(80);
-        machine.keyboard.type(' ');
         drawRaceCourse(state, console, canvas);
         runRace(state, console, canvas);
-    });
+    }));
+    driver.type(" ");  // waiting already: the course follows the start message at once
     ASSERT_TRUE(driver.runUntilTextAt(1, 15, "Pronti ..."));
     const double shown = driver.now();
     ASSERT_TRUE(driver.runUntilTextAt(1, 15, "Via !!!!!!"));
@@ -259,16 +256,12 @@ TEST(RaceStatistics, LengthsStayWithinTheirBoundsAndAreUsually24To28) {
 
 TEST(RacePhase, YieldsResultAndKeepsSlotFiveAtZero) {
     GameState state = test::startedState();
-    GamePhase next = GamePhase::Race;
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
-        console.setWidth(80);
-        machine.keyboard.type(' ');
-        next = raceHorses(state, console, canvas);
-    });
+    test::PhaseOutcome outcome;
+    GameDriver driver(test::phaseProgram(state, raceHorses, outcome));
+    driver.type(" ");
     ASSERT_TRUE(driver.runUntilFinished());
-    EXPECT_EQ(next, GamePhase::Result);
+    EXPECT_EQ(outcome.next, GamePhase::Result);
+    EXPECT_FALSE(outcome.gameEnded);
     EXPECT_EQ(state.horseX[5], 0);
     EXPECT_GE(state.winner, 1);
     EXPECT_LE(state.winner, 5);

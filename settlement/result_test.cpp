@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "settlement/settlement.h"
 #include "testing/game_driver.h"
+#include "testing/phase_program.h"
 #include "testing/settlement_seats.h"
 
 namespace brivantelo {
@@ -22,12 +23,10 @@ const std::string brokeLine = ",sei  al  verde   !!!!!!";
 // Runs `phase` on the 40-column screen the race's page gives way to.
 GameDriver::Program onResultScreen(GameState& state, GamePhase& next,
                                    GamePhase (*phase)(GameState&, Console&, Canvas&)) {
-    return [&state, &next, phase](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    return test::consoleProgram([&state, &next, phase](Console& console, Canvas& canvas) {
         console.setWidth(40);
         next = phase(state, console, canvas);
-    };
+    });
 }
 
 TEST(Result, PaysSixTimesTheStakeOfEveryBetOnTheWinner) {
@@ -51,12 +50,10 @@ TEST(Result, PaysSixTimesTheStakeOfEveryBetOnTheWinner) {
         state.horseX = {320, 300, 290, 280, 270, 0};
         state.horsePrevX = {310, 290, 280, 270, 260};
         GamePhase next = GamePhase::Result;
-        GameDriver driver([&](Machine& machine) {
-            Console console(machine);
-            Canvas canvas(machine);
+        GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
             canvas.enterGraphics();
             next = settleRace(state, console, canvas);
-        });
+        }));
         ASSERT_TRUE(driver.runUntilFinished());
         EXPECT_EQ(next, GamePhase::BankruptcyScan);
         for (std::size_t i = 0; i < c.cash.size(); ++i) {
@@ -74,12 +71,10 @@ TEST(Result, TuneOverTheRaceThenTheWinnerLineOnTheFortyColumnScreen) {
     GameState state = stateWith({{"Ada", 400, 3, 100}}, -1);
     state.winner = 3;
     GamePhase next = GamePhase::Result;
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         canvas.enterGraphics();
         next = settleRace(state, console, canvas);
-    });
+    }));
     // The tune plays while the page still shows the race.
     ASSERT_TRUE(driver.runUntil([](const Machine& m) { return !m.sound.tones().empty(); }));
     EXPECT_EQ(driver.machine().display.mode, VideoMode::Graphics);
@@ -112,15 +107,12 @@ TEST(Result, WaitsSpanningMidnightEndOnTime) {
     GameState state = stateWith({{"Ada", 0, 2, 500}, {"Bruno", 100, 1, 100}});
     state.winner = 1;
     GamePhase next = GamePhase::Result;
-    GameDriver driver(
-        [&](Machine& machine) {
-            Console console(machine);
-            Canvas canvas(machine);
-            canvas.enterGraphics();
-            settleRace(state, console, canvas);
-            next = scanBankruptcies(state, console, canvas);
-        },
-        86400 - 1.5);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
+                          canvas.enterGraphics();
+                          settleRace(state, console, canvas);
+                          next = scanBankruptcies(state, console, canvas);
+                      }),
+                      86400 - 1.5);
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_NEAR(driver.now(), 2.5 + 5, 1e-9);
     EXPECT_LT(driver.machine().clock.clockSeconds(), 10);
@@ -217,12 +209,10 @@ TEST(BankruptcyNotice, RemovesThePlayerAndMovesOnlyNameAndCashUp) {
                                      {"Dario", 400, 4, 40}});
         state.player(c.broke).cash = 0;
         bool remain = false;
-        GameDriver driver([&](Machine& machine) {
-            Console console(machine);
-            Canvas canvas(machine);
+        GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
             console.setWidth(40);
             remain = showBankruptcyNotice(state, console, canvas, c.broke);
-        });
+        }));
         ASSERT_TRUE(driver.runUntilFinished());
         EXPECT_TRUE(remain);
         EXPECT_EQ(state.playerCount, 3);
@@ -238,12 +228,10 @@ TEST(BankruptcyNotice, RemovesThePlayerAndMovesOnlyNameAndCashUp) {
 TEST(BankruptcyNotice, SoundPlaysFourRisingSweepsAndALowToneBeforeTheWait) {
     GameState state = stateWith({{"Ada", 0}, {"Bruno", 200}}, -1);
     bool remain = false;
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         console.setWidth(40);
         remain = showBankruptcyNotice(state, console, canvas, 1);
-    });
+    }));
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_TRUE(remain);
     std::vector<double> expected;
@@ -262,12 +250,10 @@ TEST(BankruptcyNotice, SoundPlaysFourRisingSweepsAndALowToneBeforeTheWait) {
 }
 
 GameDriver::Program gameOverProgram(GameState& state, GamePhase& next) {
-    return [&state, &next](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    return test::consoleProgram([&state, &next](Console& console, Canvas& canvas) {
         console.setWidth(40);
         next = showGameOver(state, console, canvas);
-    };
+    });
 }
 
 TEST(GameOver, BoxAndTextsAfterTheTuneThenAKeyEndsTheGameWithoutStandings) {

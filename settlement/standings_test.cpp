@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "settlement/settlement.h"
 #include "testing/game_driver.h"
+#include "testing/phase_program.h"
 #include "testing/settlement_seats.h"
 
 namespace brivantelo {
@@ -33,12 +34,10 @@ const std::string bottoms = [] {
 }();
 
 GameDriver::Program standingsProgram(GameState& state) {
-    return [&state](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    return test::consoleProgram([&state](Console& console, Canvas& canvas) {
         console.setWidth(80);
         showCashStandings(state, console, canvas);
-    };
+    });
 }
 
 // The frames of the middle of the table and above the names, for `text` from `column`.
@@ -164,17 +163,14 @@ TEST(CashStandings, ANineCharacterAmountWrapsPlayerFoursFrame) {
 
 TEST(CashStandings, EscDuringThePatternEndsTheTableThere) {
     GameState state = stateWith({{"Ada", 500}}, -1);
-    GameDriver driver([&](Machine& machine) {
-        Console console(machine);
-        Canvas canvas(machine);
+    GameDriver driver(test::consoleProgram([&](Console& console, Canvas& canvas) {
         console.setWidth(80);
-        // Two other keys are read and dropped by the first two reads; the third reads Esc.
-        machine.keyboard.type('a');
-        machine.keyboard.type('b');
-        machine.keyboard.press(Key::Esc);
-        machine.keyboard.type('c');
         showCashStandings(state, console, canvas);
-    });
+    }));
+    // Two other keys are read and dropped by the first two reads; the third reads Esc.
+    driver.type("ab");
+    driver.press(Key::Esc);
+    driver.type("c");
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_DOUBLE_EQ(driver.now(), 0);
     EXPECT_TRUE(driver.machine().sound.tones().empty());
@@ -204,12 +200,11 @@ TEST(CashStandings, KeysDuringThePresentationAreDiscardedAndOnlyALaterKeyEndsThe
 }
 
 TEST(DrawCashBox, FramesTheTextAndLeavesTheCursorBelow) {
-    GameDriver driver([](Machine& machine) {
-        Console console(machine);
+    GameDriver driver(test::consoleProgram([](Console& console, Canvas&) {
         console.setWidth(80);
         console.setColor(0, 2);
         drawCashBox(console, 4, 10, " 12$");
-    });
+    }));
     ASSERT_TRUE(driver.runUntilFinished());
     expectBox(driver, 4, 10, " 12$");
     EXPECT_EQ(driver.machine().display.cursor.row, 7);
