@@ -71,8 +71,8 @@ class Console {
     void print(std::initializer_list<PrintItem> items);
     void println(std::initializer_list<PrintItem> items = {});
 
-    // The next key, never waiting: "" if none; its character (F1 26, F2 175, Esc 27, Enter
-    // 13, Backspace 8), or 0 and the scan code for keys without one.
+    // The next key, never waiting: "" if none; its character (Esc, Enter and Backspace as in
+    // `keyChar`, a function key its defined text), or 0 and the scan code for keys without one.
     std::string readKey();
     // Waits for a key and returns it, sleeping between polls.
     std::string waitForKey();

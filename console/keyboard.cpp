@@ -1,9 +1,13 @@
 #include "console/keyboard.h"
 
 #include "console/cp437.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo {
 namespace {
+
+// F1 to F10 have the scan codes from this one on.
+constexpr int firstFunctionKeyScanCode = 59;
 
 std::string extended(std::uint8_t scanCode) {
     return std::string{'\0', static_cast<char>(scanCode)};
@@ -15,18 +19,19 @@ void Keyboard::press(Key key) {
     const int index = static_cast<int>(key);
     if (key >= Key::F1 && key <= Key::F10) {
         const std::string& text = functionKeyTexts_[index];
-        push(text.empty() ? extended(static_cast<std::uint8_t>(59 + index)) : text);
+        push(text.empty() ? extended(static_cast<std::uint8_t>(firstFunctionKeyScanCode + index))
+                          : text);
         return;
     }
     switch (key) {
         case Key::Esc:
-            push("\x1b");
+            push(std::string(1, keyChar::esc));
             break;
         case Key::Enter:
-            push("\r");
+            push(std::string(1, keyChar::enter));
             break;
         case Key::Backspace:
-            push("\b");
+            push(std::string(1, keyChar::backspace));
             break;
         case Key::Tab:
             push("\t");

@@ -1,4 +1,5 @@
 #include "console/cp437.h"  // for fromUtf8
+#include "console/pc_colors.h"
 #include "flow/screens.h"
 
 #include <string>
@@ -24,11 +25,11 @@ constexpr const char* paragraphs[][3] = {
 
 GamePhase showInstructions(GameState&, Console& console, Canvas&) {
     console.clearScreen();
-    console.setColor(11);
+    console.setColor(LightCyan);
     console.locate(4, 17);
     console.println({"B R I V A N T E L O", "  -  I S T R U Z I O N I"});
 
-    console.setColor(10);
+    console.setColor(LightGreen);
     console.locate(8, 13);
     console.println(
         {cp437::fromUtf8("Benvenuti alla corsa   dei  cavalli  che vi fará   tremare")});
@@ -41,10 +42,10 @@ GamePhase showInstructions(GameState&, Console& console, Canvas&) {
         console.println({cp437::fromUtf8(paragraph)});
     }
 
-    console.setColor(14);
+    console.setColor(Yellow);
     console.locate(20, 1);
     console.println({"        N.B.: Per interrompere il gioco premi '0' in un input numerico."});
-    console.setColor(14, 2);
+    console.setColor(Yellow, Green);
     console.locate(23, 27);
     console.println({"Premi un tasto per continuare."});
 

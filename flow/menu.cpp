@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include "console/pc_colors.h"
 #include "flow/screens.h"
@@ -6,7 +7,8 @@
 namespace brivantelo {
 namespace {
 
-void showKeyLine(Console& console, int row, int column, const char* keyName, const char* text) {
+void showKeyLine(Console& console, int row, int column, std::string_view keyName,
+                 std::string_view text) {
     console.locate(row, column);
     console.setColor(LightGreen, Yellow);
     console.print({keyName});
@@ -30,9 +32,13 @@ void showMenuScreen(const GameState& state, Console& console) {
     showKeyLine(console, 22, 7, "S", "   > (dis)abilita il suono.");
 }
 
-// Both texts are 15 characters, so each covers the other.
+// Both texts are as long, so each covers the other.
+constexpr std::string_view soundOnText = "   > attivo.   ";
+constexpr std::string_view soundOffText = "   > disattivo.";
+static_assert(soundOnText.size() == soundOffText.size());
+
 void showSoundLine(const GameState& state, Console& console) {
-    showKeyLine(console, 23, 7, "Suono", state.isSoundOn() ? "   > attivo.   " : "   > disattivo.");
+    showKeyLine(console, 23, 7, "Suono", state.isSoundOn() ? soundOnText : soundOffText);
 }
 
 }  // namespace
