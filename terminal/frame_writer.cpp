@@ -99,7 +99,7 @@ std::string colorParameters(int color, bool foreground, ColorMode mode) {
     return out;
 }
 
-void FrameWriter::setPen(std::string& out, int foreground, int background) {
+void FrameWriter::setPen(std::string& out, std::int8_t foreground, std::int8_t background) {
     if (penKnown_ && foreground == penForeground_ && background == penBackground_) {
         return;
     }
@@ -157,22 +157,21 @@ void FrameWriter::moveTo(std::string& out, const Frame& next, int row, int colum
     cursorColumn_ = column;
 }
 
-std::string FrameWriter::update(const Frame& next, std::string_view overlay) {
-    std::string cells;
-    const bool full = !valid_ || front_.columns != next.columns || front_.rows != next.rows;
-    if (full) {
-        // Cleared in the default colours: cells that stay default need no writing.
-        cells += "\x1b[0m\x1b[H\x1b[2J";
-        front_ = Frame(next.columns, next.rows);
-        penForeground_ = defaultColor;
-        penBackground_ = defaultColor;
-        penKnown_ = true;
-        cursorRow_ = 0;
-        cursorColumn_ = 0;
-        valid_ = true;
-        // Whether the terminal shows its cursor is not known either: it is set explicitly.
-        cursorShown_ = true;
-    }
+void FrameWriter::clear(std::string& out, const Frame& next) {
+    // Cleared in the default colours: cells that stay default need no writing.
+    out += "\x1b[0m\x1b[H\x1b[2J";
+    front_ = Frame(next.columns, next.rows);
+    penForeground_ = defaultColor;
+    penBackground_ = defaultColor;
+    penKnown_ = true;
+    cursorRow_ = 0;
+    cursorColumn_ = 0;
+    valid_ = true;
+    // Whether the terminal shows its cursor is not known either: it is set explicitly.
+    cursorShown_ = true;
+}
+
+void FrameWriter::writeCells(std::string& out, const Frame& next) {
     for (int row = 0; row < next.rows; ++row) {
         for (int column = 0; column < next.columns; ++column) {
             TermCell cell = next.at(row, column);
@@ -185,9 +184,9 @@ std::string FrameWriter::update(const Frame& next, std::string_view overlay) {
             if (cell == shown) {
                 continue;
             }
-            moveTo(cells, next, row, column);
-            setPen(cells, cell.foreground, cell.background);
-            cp437::appendUtf8(cells, cell.glyph);
+            moveTo(out, next, row, column);
+            setPen(out, cell.foreground, cell.background);
+            cp437::appendUtf8(out, cell.glyph);
             shown = cell;
             // At the last column the cursor stays put (no autowrap) or waits to wrap.
             cursorColumn_ = column + 1 < next.columns ? column + 1 : -1;
@@ -196,6 +195,35 @@ std::string FrameWriter::update(const Frame& next, std::string_view overlay) {
             }
         }
     }
+}
+
+void FrameWriter::placeCursor(std::string& out, const Frame& next) {
+    if (next.cursorVisible) {
+        out += "\x1b[";
+        appendNumber(out, next.cursorRow + 1);
+        out += ';';
+        appendNumber(out, next.cursorColumn + 1);
+        out += 'H';
+        cursorRow_ = next.cursorRow;
+        cursorColumn_ = next.cursorColumn;
+        if (!cursorShown_) {
+            out += "\x1b[?25h";
+        }
+    } else if (cursorShown_) {
+        out += "\x1b[?25l";
+    }
+    cursorShown_ = next.cursorVisible;
+    front_.cursorVisible = next.cursorVisible;
+    front_.cursorRow = next.cursorRow;
+    front_.cursorColumn = next.cursorColumn;
+}
+
+std::string FrameWriter::update(const Frame& next, std::string_view overlay) {
+    std::string cells;
+    if (!valid_ || front_.columns != next.columns || front_.rows != next.rows) {
+        clear(cells, next);
+    }
+    writeCells(cells, next);
     const bool cursorChange = next.cursorVisible != cursorShown_ ||
                               (next.cursorVisible && (next.cursorRow != front_.cursorRow ||
                                                       next.cursorColumn != front_.cursorColumn));
@@ -218,24 +246,7 @@ std::string FrameWriter::update(const Frame& next, std::string_view overlay) {
         cursorRow_ = -1;
         cursorColumn_ = -1;
     }
-    if (next.cursorVisible) {
-        out += "\x1b[";
-        appendNumber(out, next.cursorRow + 1);
-        out += ';';
-        appendNumber(out, next.cursorColumn + 1);
-        out += 'H';
-        cursorRow_ = next.cursorRow;
-        cursorColumn_ = next.cursorColumn;
-        if (!cursorShown_) {
-            out += "\x1b[?25h";
-        }
-    } else if (cursorShown_) {
-        out += "\x1b[?25l";
-    }
-    cursorShown_ = next.cursorVisible;
-    front_.cursorVisible = next.cursorVisible;
-    front_.cursorRow = next.cursorRow;
-    front_.cursorColumn = next.cursorColumn;
+    placeCursor(out, next);
     if (synchronized_) {
         out += "\x1b[?2026l";
     }

@@ -26,15 +26,8 @@ void appendRun(std::string& out, char sixel, int count) {
     }
 }
 
-}  // namespace
-
-std::string encodeSixel(const GraphicsPage& page, const ImageBand& band) {
-    const int width = GraphicsPage::width * band.scale;
-    const int height = std::max(0, band.rowCount);
-    std::string out = "\x1bP0;1;0q\"1;1;";
-    appendNumber(out, width);
-    out += ';';
-    appendNumber(out, height);
+// The page's four colours as sixel colour registers 0 to 3, in percent.
+void appendPalette(std::string& out, const GraphicsPage& page) {
     for (int c = 0; c < 4; ++c) {
         const std::uint32_t rgb = page.rgbOf(c);
         out += '#';
@@ -45,6 +38,35 @@ std::string encodeSixel(const GraphicsPage& page, const ImageBand& band) {
             appendNumber(out, (static_cast<int>((rgb >> shift) & 0xFF) * 100 + 127) / 255);
         }
     }
+}
+
+// One colour's line of sixels, run-length encoded.
+void appendLine(std::string& out, const std::string& line) {
+    // Blank sixels at the end of a line draw nothing and need not be sent.
+    std::size_t end = line.size();
+    while (end > 0 && line[end - 1] == '?') {
+        --end;
+    }
+    for (std::size_t x = 0; x < end;) {
+        std::size_t run = 1;
+        while (x + run < end && line[x + run] == line[x]) {
+            ++run;
+        }
+        appendRun(out, line[x], static_cast<int>(run));
+        x += run;
+    }
+}
+
+}  // namespace
+
+std::string encodeSixel(const GraphicsPage& page, const ImageBand& band) {
+    const int width = GraphicsPage::width * band.scale;
+    const int height = std::max(0, band.rowCount);
+    std::string out = "\x1bP0;1;0q\"1;1;";
+    appendNumber(out, width);
+    out += ';';
+    appendNumber(out, height);
+    appendPalette(out, page);
     std::string line(static_cast<std::size_t>(width), '?');
     for (int bandTop = 0; bandTop < height; bandTop += 6) {
         if (bandTop > 0) {
@@ -71,25 +93,13 @@ std::string encodeSixel(const GraphicsPage& page, const ImageBand& band) {
                 }
                 line[static_cast<std::size_t>(x)] = static_cast<char>('?' + bits);
             }
-            // Blank sixels at the end of a line draw nothing and need not be sent.
-            std::size_t end = line.size();
-            while (end > 0 && line[end - 1] == '?') {
-                --end;
-            }
             if (!firstColor) {
                 out += '$';
             }
             firstColor = false;
             out += '#';
             appendNumber(out, c);
-            for (std::size_t x = 0; x < end;) {
-                std::size_t run = 1;
-                while (x + run < end && line[x + run] == line[x]) {
-                    ++run;
-                }
-                appendRun(out, line[x], static_cast<int>(run));
-                x += run;
-            }
+            appendLine(out, line);
         }
     }
     out += "\x1b\\";

@@ -16,8 +16,8 @@ constexpr std::size_t maxStringBytes = 4096;
 
 constexpr std::uint32_t kittyPauseKey = 57362;
 constexpr std::uint32_t kittyKeypadEnter = 57414;
+// Kitty's modifier bits; Alt (2) and the rest make a key no key of the game's.
 constexpr int shiftBit = 1;
-constexpr int altBit = 2;
 constexpr int ctrlBit = 4;
 
 InputEvent keyEvent(Key key) {
@@ -171,6 +171,20 @@ std::optional<Key> letterKey(char final) {
     }
 }
 
+// CSI ? ... : the answers to our queries.
+void queryReply(char final, std::string_view intermediates, const Parameters& parameters,
+                std::vector<InputEvent>& out) {
+    if (final == 'c' && intermediates.empty()) {
+        out.push_back(replyEvent(TerminalReply::Kind::PrimaryAttributes, firstValues(parameters)));
+    } else if (final == 'u' && intermediates.empty()) {
+        out.push_back(
+            replyEvent(TerminalReply::Kind::KittyKeyboard, {parameter(parameters, 0, 0)}));
+    } else if (final == 'y' && intermediates == "$") {
+        out.push_back(replyEvent(TerminalReply::Kind::ModeReport,
+                                 {parameter(parameters, 0, 0), parameter(parameters, 1, 0)}));
+    }
+}
+
 void kittyKey(const Parameters& parameters, std::vector<InputEvent>& out) {
     const int code = parameter(parameters, 0, -1);
     const int modifiers = parameter(parameters, 1, 1) - 1;
@@ -298,47 +312,14 @@ std::vector<InputEvent> InputDecoder::feed(std::string_view bytes, double nowSec
                 csi(byte, nowSeconds, out);
                 break;
             case State::Ss3:
-                if (byte >= '0' && byte <= '9') {
-                    // Some terminals put a modifier digit in: ESC O 5 P.
-                    break;
-                }
-                if (byte == 'M') {
-                    out.push_back(keyEvent(Key::Enter));
-                } else if (const auto key = letterKey(static_cast<char>(byte))) {
-                    out.push_back(keyEvent(*key));
-                }
-                state_ = State::Ground;
+                ss3(byte, out);
                 break;
             case State::LinuxFunction:
-                // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-                if (byte >= 'A' && byte <= 'E') {
-                    out.push_back(
-                        keyEvent(static_cast<Key>(static_cast<int>(Key::F1) + (byte - 'A'))));
-                }
-                state_ = State::Ground;
+                linuxFunction(byte, out);
                 break;
             case State::String:
-                if (byte == 0x1b) {
-                    state_ = State::StringEscape;
-                } else if (byte == 0x07) {
-                    dispatchString(out);
-                    state_ = State::Ground;
-                } else if (byte == 0x18 || byte == 0x1a) {
-                    state_ = State::Ground;
-                } else if (sequence_.size() < maxStringBytes) {
-                    sequence_ += static_cast<char>(byte);
-                }
-                break;
             case State::StringEscape:
-                if (byte == '\\') {
-                    dispatchString(out);
-                    state_ = State::Ground;
-                } else {
-                    // An escape inside a string ends it; what follows starts afresh.
-                    state_ = State::Escape;
-                    escapeSeconds_ = nowSeconds;
-                    escape(byte, nowSeconds, out);
-                }
+                controlString(byte, nowSeconds, out);
                 break;
             case State::Paste:
                 paste(byte, out);
@@ -346,6 +327,53 @@ std::vector<InputEvent> InputDecoder::feed(std::string_view bytes, double nowSec
         }
     }
     return out;
+}
+
+void InputDecoder::ss3(unsigned char byte, std::vector<InputEvent>& out) {
+    if (byte >= '0' && byte <= '9') {
+        // Some terminals put a modifier digit in: ESC O 5 P.
+        return;
+    }
+    if (byte == 'M') {
+        out.push_back(keyEvent(Key::Enter));
+    } else if (const auto key = letterKey(static_cast<char>(byte))) {
+        out.push_back(keyEvent(*key));
+    }
+    state_ = State::Ground;
+}
+
+void InputDecoder::linuxFunction(unsigned char byte, std::vector<InputEvent>& out) {
+    // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+    if (byte >= 'A' && byte <= 'E') {
+        out.push_back(keyEvent(static_cast<Key>(static_cast<int>(Key::F1) + (byte - 'A'))));
+    }
+    state_ = State::Ground;
+}
+
+void InputDecoder::controlString(unsigned char byte, double nowSeconds,
+                                 std::vector<InputEvent>& out) {
+    if (state_ == State::StringEscape) {
+        if (byte == '\\') {
+            dispatchString(out);
+            state_ = State::Ground;
+        } else {
+            // An escape inside a string ends it; what follows starts afresh.
+            state_ = State::Escape;
+            escapeSeconds_ = nowSeconds;
+            escape(byte, nowSeconds, out);
+        }
+        return;
+    }
+    if (byte == 0x1b) {
+        state_ = State::StringEscape;
+    } else if (byte == 0x07) {
+        dispatchString(out);
+        state_ = State::Ground;
+    } else if (byte == 0x18 || byte == 0x1a) {
+        state_ = State::Ground;
+    } else if (sequence_.size() < maxStringBytes) {
+        sequence_ += static_cast<char>(byte);
+    }
 }
 
 std::vector<InputEvent> InputDecoder::poll(double nowSeconds) {
@@ -505,16 +533,7 @@ void InputDecoder::dispatchCsi(std::vector<InputEvent>& out) {
     const Parameters parameters = parseParameters(body);
 
     if (marker == '?') {
-        if (final == 'c' && intermediates.empty()) {
-            out.push_back(
-                replyEvent(TerminalReply::Kind::PrimaryAttributes, firstValues(parameters)));
-        } else if (final == 'u' && intermediates.empty()) {
-            out.push_back(
-                replyEvent(TerminalReply::Kind::KittyKeyboard, {parameter(parameters, 0, 0)}));
-        } else if (final == 'y' && intermediates == "$") {
-            out.push_back(replyEvent(TerminalReply::Kind::ModeReport,
-                                     {parameter(parameters, 0, 0), parameter(parameters, 1, 0)}));
-        }
+        queryReply(final, intermediates, parameters, out);
         return;
     }
     if (marker != 0 || !intermediates.empty()) {

@@ -37,75 +37,72 @@ std::array<int, 4> pagePcColors(const GraphicsPage& page) {
     return colors;
 }
 
-// One 4 × 8 block as a line-drawing character, if its foreground is just 1-pixel lines (one
-// line, or two crossing): the arms say where the lines leave the block. `rows` holds the
-// foreground pixels of each row as bits, bit x for column x.
-std::optional<char32_t> lineGlyph(const std::array<int, 8>& rows) {
+// The line-drawing character for a 4 × 8 block whose foreground is just a vertical line in
+// column `vx` and a horizontal one in row `hy` (-1 where there is none): the arms say where
+// the lines leave the block. `rows` holds the foreground pixels of each row as bits, bit x
+// for column x.
+std::optional<char32_t> linesAt(const std::array<int, 8>& rows, int vx, int hy) {
     auto isSet = [&](int x, int y) { return (rows[static_cast<std::size_t>(y)] >> x & 1) != 0; };
-    for (int vx = -1; vx < 4; ++vx) {
-        for (int hy = -1; hy < 8; ++hy) {
-            if (vx < 0 && hy < 0) {
+    bool fits = true;
+    int top = 8, bottom = -1, left = 4, right = -1;
+    int vertical = 0, horizontal = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            if (!isSet(x, y)) {
                 continue;
             }
-            bool fits = true;
-            int top = 8, bottom = -1, left = 4, right = -1;
-            int vertical = 0, horizontal = 0;
-            for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 4; ++x) {
-                    if (!isSet(x, y)) {
-                        continue;
-                    }
-                    const bool onVertical = x == vx;
-                    const bool onHorizontal = y == hy;
-                    fits = fits && (onVertical || onHorizontal);
-                    if (onVertical) {
-                        top = std::min(top, y);
-                        bottom = std::max(bottom, y);
-                        vertical += onHorizontal ? 0 : 1;
-                    }
-                    if (onHorizontal) {
-                        left = std::min(left, x);
-                        right = std::max(right, x);
-                        horizontal += onVertical ? 0 : 1;
-                    }
-                }
+            const bool onVertical = x == vx;
+            const bool onHorizontal = y == hy;
+            fits = fits && (onVertical || onHorizontal);
+            if (onVertical) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                vertical += onHorizontal ? 0 : 1;
             }
-            // A line needs enough pixels to be one; a lone line more than an arm of a cross.
-            const bool crossing = vx >= 0 && hy >= 0;
-            if (!fits || (vx >= 0 && vertical < (crossing ? 2 : 3)) ||
-                (hy >= 0 && horizontal < (crossing ? 1 : 2))) {
-                continue;
+            if (onHorizontal) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                horizontal += onVertical ? 0 : 1;
             }
-            bool solid = true;
-            for (int y = top; vx >= 0 && y <= bottom; ++y) {
-                solid = solid && isSet(vx, y);
-            }
-            for (int x = left; hy >= 0 && x <= right; ++x) {
-                solid = solid && isSet(x, hy);
-            }
-            if (!solid) {
-                continue;
-            }
-            // A lone line must cross the middle of the block; a shorter one is a stub.
-            if (!crossing && vx >= 0 && top <= 3 && bottom >= 4) {
-                return U'│';
-            }
-            if (!crossing && hy >= 0 && left <= 1 && right >= 2) {
-                return U'─';
-            }
-            if (!crossing) {
-                continue;
-            }
-            // A line that reaches the block's edge carries on into the next block.
-            int arms = 0;
-            arms |= (top < hy || top == 0) ? 1 : 0;
-            arms |= (bottom > hy || bottom == 7) ? 2 : 0;
-            arms |= (left < vx || left == 0) ? 4 : 0;
-            arms |= (right > vx || right == 3) ? 8 : 0;
-            return boxGlyphs[static_cast<std::size_t>(arms)];
         }
     }
-    // What is left of a line that a sprite has cut: its stubs, or a broken line.
+    // A line needs enough pixels to be one; a lone line more than an arm of a cross.
+    const bool crossing = vx >= 0 && hy >= 0;
+    if (!fits || (vx >= 0 && vertical < (crossing ? 2 : 3)) ||
+        (hy >= 0 && horizontal < (crossing ? 1 : 2))) {
+        return std::nullopt;
+    }
+    bool solid = true;
+    for (int y = top; vx >= 0 && y <= bottom; ++y) {
+        solid = solid && isSet(vx, y);
+    }
+    for (int x = left; hy >= 0 && x <= right; ++x) {
+        solid = solid && isSet(x, hy);
+    }
+    if (!solid) {
+        return std::nullopt;
+    }
+    // A lone line must cross the middle of the block; a shorter one is a stub.
+    if (!crossing && vx >= 0 && top <= 3 && bottom >= 4) {
+        return U'│';
+    }
+    if (!crossing && hy >= 0 && left <= 1 && right >= 2) {
+        return U'─';
+    }
+    if (!crossing) {
+        return std::nullopt;
+    }
+    // A line that reaches the block's edge carries on into the next block.
+    int arms = 0;
+    arms |= (top < hy || top == 0) ? 1 : 0;
+    arms |= (bottom > hy || bottom == 7) ? 2 : 0;
+    arms |= (left < vx || left == 0) ? 4 : 0;
+    arms |= (right > vx || right == 3) ? 8 : 0;
+    return boxGlyphs[static_cast<std::size_t>(arms)];
+}
+
+// What is left of a line that a sprite has cut: its stubs, or a broken line.
+std::optional<char32_t> brokenLine(const std::array<int, 8>& rows) {
     int columns = 0;
     for (const int row : rows) {
         columns |= row;
@@ -129,6 +126,22 @@ std::optional<char32_t> lineGlyph(const std::array<int, 8>& rows) {
         return left && right ? U'╌' : (left ? U'╴' : U'╶');
     }
     return std::nullopt;
+}
+
+// One 4 × 8 block as a line-drawing character, if its foreground is just 1-pixel lines (one
+// line, or two crossing, or what is left of one).
+std::optional<char32_t> lineGlyph(const std::array<int, 8>& rows) {
+    for (int vx = -1; vx < 4; ++vx) {
+        for (int hy = -1; hy < 8; ++hy) {
+            if (vx < 0 && hy < 0) {
+                continue;
+            }
+            if (const auto glyph = linesAt(rows, vx, hy)) {
+                return glyph;
+            }
+        }
+    }
+    return brokenLine(rows);
 }
 
 // Which page colour stands behind a block: the page's own background wherever it shows,
@@ -209,39 +222,44 @@ TermCell quadrantCell(const GraphicsPage& page, int x0, int y0, int width, int h
     return cell;
 }
 
+// One half of an intact text cell of the page, in the colours its glyph's pixels have.
+TermCell textCellHalf(const GraphicsPage& page, std::uint8_t code, int textRow, int textColumn,
+                      bool leftHalf, const std::array<int, 4>& pcColors) {
+    const auto& glyph = glyphs::font8x8()[code];
+    const int x0 = (textColumn - 1) * GraphicsPage::cellSize;
+    const int y0 = (textRow - 1) * GraphicsPage::cellSize;
+    int ink = -1;
+    int paper = -1;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool set = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
+            int& slot = set ? ink : paper;
+            if (slot < 0) {
+                slot = page.pixel(x0 + x, y0 + y) & 3;
+            }
+        }
+    }
+    if (paper < 0) {
+        paper = ink;
+    }
+    if (ink < 0) {
+        ink = paper;
+    }
+    const auto [left, right] = wideGlyph(code);
+    TermCell cell;
+    cell.glyph = leftHalf ? left : right;
+    cell.foreground = color8(pcColors[static_cast<std::size_t>(ink)]);
+    cell.background = color8(pcColors[static_cast<std::size_t>(paper)]);
+    return cell;
+}
+
 // A 4 × 8 block: an intact text cell's half, a line, or quadrants.
 TermCell blockCell(const GraphicsPage& page, int blockRow, int blockColumn,
                    const std::array<int, 4>& pcColors) {
     const int textRow = blockRow + 1;
     const int textColumn = blockColumn / 2 + 1;
     if (const auto code = page.intactCharacter(textRow, textColumn)) {
-        // The glyph's own pixels tell its colours, as the page painted them.
-        const auto& glyph = glyphs::font8x8()[*code];
-        const int x0 = (textColumn - 1) * GraphicsPage::cellSize;
-        const int y0 = (textRow - 1) * GraphicsPage::cellSize;
-        int ink = -1;
-        int paper = -1;
-        for (int y = 0; y < 8; ++y) {
-            for (int x = 0; x < 8; ++x) {
-                const bool set = (glyph[static_cast<std::size_t>(y)] & (0x80 >> x)) != 0;
-                int& slot = set ? ink : paper;
-                if (slot < 0) {
-                    slot = page.pixel(x0 + x, y0 + y) & 3;
-                }
-            }
-        }
-        if (paper < 0) {
-            paper = ink;
-        }
-        if (ink < 0) {
-            ink = paper;
-        }
-        const auto [left, right] = wideGlyph(*code);
-        TermCell cell;
-        cell.glyph = blockColumn % 2 == 0 ? left : right;
-        cell.foreground = color8(pcColors[static_cast<std::size_t>(ink)]);
-        cell.background = color8(pcColors[static_cast<std::size_t>(paper)]);
-        return cell;
+        return textCellHalf(page, *code, textRow, textColumn, blockColumn % 2 == 0, pcColors);
     }
     const int x0 = blockColumn * 4;
     const int y0 = blockRow * 8;

@@ -16,6 +16,26 @@ constexpr double pumpPresentSeconds = 1.0 / 60.0;
 // Kitty images of the page: one per cell row, numbered from here.
 constexpr int kittyFirstImageId = 7100;
 
+// The cell rows of the image whose page lines differ between `page` and `before`.
+std::vector<bool> changedImageRows(const GraphicsPage& page, const GraphicsPage& before,
+                                   const ImagePlacement& placement, int cellHeight) {
+    const int scaledHeight = GraphicsPage::height * placement.scale;
+    std::vector<bool> dirty(static_cast<std::size_t>(placement.box.rows), false);
+    for (int row = 0; row < placement.box.rows; ++row) {
+        const int firstPageRow = row * cellHeight / placement.scale;
+        const int lastPageRow = std::min(scaledHeight, (row + 1) * cellHeight) / placement.scale;
+        for (int y = firstPageRow; y < std::min(lastPageRow + 1, GraphicsPage::height); ++y) {
+            const auto offset = static_cast<std::ptrdiff_t>(y) * GraphicsPage::width;
+            const auto line = page.pixels.begin() + offset;
+            if (!std::equal(line, line + GraphicsPage::width, before.pixels.begin() + offset)) {
+                dirty[static_cast<std::size_t>(row)] = true;
+                break;
+            }
+        }
+    }
+    return dirty;
+}
+
 std::string cursorTo(int row, int column) {
     return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
 }
@@ -341,24 +361,9 @@ std::string TerminalFrontEnd::imageOverlay(const Display& display, const ImagePl
         imagePage_->palette != page.palette) {
         whole = true;
     }
-    std::vector<bool> dirty(static_cast<std::size_t>(placement.box.rows), whole);
-    if (!whole) {
-        for (int row = 0; row < placement.box.rows; ++row) {
-            const int firstPageRow = row * cellHeight / placement.scale;
-            const int lastPageRow =
-                std::min(scaledHeight, (row + 1) * cellHeight) / placement.scale;
-            for (int y = firstPageRow; y < std::min(lastPageRow + 1, GraphicsPage::height); ++y) {
-                const auto begin = static_cast<std::size_t>(y * GraphicsPage::width);
-                if (!std::equal(page.pixels.begin() + static_cast<std::ptrdiff_t>(begin),
-                                page.pixels.begin() +
-                                    static_cast<std::ptrdiff_t>(begin + GraphicsPage::width),
-                                imagePage_->pixels.begin() + static_cast<std::ptrdiff_t>(begin))) {
-                    dirty[static_cast<std::size_t>(row)] = true;
-                    break;
-                }
-            }
-        }
-    }
+    const std::vector<bool> dirty =
+        whole ? std::vector<bool>(static_cast<std::size_t>(placement.box.rows), true)
+              : changedImageRows(page, *imagePage_, placement, cellHeight);
     std::string out;
     for (int row = 0; row < placement.box.rows;) {
         if (!dirty[static_cast<std::size_t>(row)]) {

@@ -28,8 +28,14 @@ class FrameWriter {
     std::string update(const Frame& next, std::string_view overlay = {});
 
   private:
+    // The screen cleared for a frame drawn whole.
+    void clear(std::string& out, const Frame& next);
+    // The cells of `next` that differ from those shown.
+    void writeCells(std::string& out, const Frame& next);
+    // The cursor where `next` has it, shown or hidden.
+    void placeCursor(std::string& out, const Frame& next);
     void moveTo(std::string& out, const Frame& next, int row, int column);
-    void setPen(std::string& out, int foreground, int background);
+    void setPen(std::string& out, std::int8_t foreground, std::int8_t background);
 
     ColorMode mode_;
     bool synchronized_ = false;
@@ -39,8 +45,8 @@ class FrameWriter {
     // Where the terminal's cursor and pen are while a frame is written; -1 when unknown.
     int cursorRow_ = -1;
     int cursorColumn_ = -1;
-    int penForeground_ = defaultColor;
-    int penBackground_ = defaultColor;
+    std::int8_t penForeground_ = defaultColor;
+    std::int8_t penBackground_ = defaultColor;
     bool penKnown_ = false;
 };
 

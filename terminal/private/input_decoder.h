@@ -67,6 +67,10 @@ class InputDecoder {
     void ground(unsigned char byte, std::vector<InputEvent>& out);
     void escape(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
     void csi(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
+    void ss3(unsigned char byte, std::vector<InputEvent>& out);
+    void linuxFunction(unsigned char byte, std::vector<InputEvent>& out);
+    // OSC, DCS, APC, PM and SOS strings, up to their ST, BEL, CAN or SUB.
+    void controlString(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
     void dispatchCsi(std::vector<InputEvent>& out);
     void dispatchString(std::vector<InputEvent>& out);
     void paste(unsigned char byte, std::vector<InputEvent>& out);
