@@ -214,36 +214,36 @@ std::string Console::inputLine(std::string_view prompt) {
     }
 }
 
-std::string Console::editLine() {
-    // Where each typed character stands, with the scroll count at the time, so that
-    // Backspace finds it again after the screen has scrolled.
+// Where each typed character stands, with the scroll count at the time, so that Backspace
+// finds it again after the screen has scrolled.
+struct Console::TypedLine {
     struct Placed {
         Cursor at;
         long scrolled;
     };
     std::vector<Placed> placed;
-    std::string line;
-    Display& display = machine_.display;
-    // The cursor shows while the line is typed, and goes on every way out.
-    struct ShownCursor {
-        Display& display;
-        explicit ShownCursor(Display& d) : display(d) { display.cursorVisible = true; }
-        ~ShownCursor() { display.cursorVisible = false; }
-        ShownCursor(const ShownCursor&) = delete;
-        ShownCursor& operator=(const ShownCursor&) = delete;
-    } shownCursor(display);
-    const auto eraseLast = [&] {
-        const Placed last = placed.back();
-        placed.pop_back();
-        line.pop_back();
-        const int row = last.at.row - static_cast<int>(scrolledRows_ - last.scrolled);
-        if (row < 1) {
-            return;  // scrolled off the top: nothing left to wipe
-        }
-        display.cursor = {row, last.at.column};
-        putCharacter(' ');
-        display.cursor = {row, last.at.column};
-    };
+    std::string text;
+};
+
+namespace {
+
+// The cursor shows while a line is typed, and goes on every way out.
+class ShownCursor {
+  public:
+    explicit ShownCursor(Display& display) : display_(display) { display_.cursorVisible = true; }
+    ~ShownCursor() { display_.cursorVisible = false; }
+    ShownCursor(const ShownCursor&) = delete;
+    ShownCursor& operator=(const ShownCursor&) = delete;
+
+  private:
+    Display& display_;
+};
+
+}  // namespace
+
+std::string Console::editLine() {
+    TypedLine line;
+    const ShownCursor shownCursor(machine_.display);
     for (;;) {
         const std::string key = readKey();
         if (key.empty()) {
@@ -256,34 +256,48 @@ std::string Console::editLine() {
         const char c = key[0];
         if (c == keyChar::enter) {
             lineEnd();
-            return line;
+            return line.text;
         }
         if (c == keyChar::backspace) {
-            if (!line.empty()) {
-                eraseLast();
+            if (!line.text.empty()) {
+                eraseLast(line);
             }
-            continue;
-        }
-        if (c == keyChar::esc) {
-            while (!line.empty()) {
-                eraseLast();
+        } else if (c == keyChar::esc) {
+            while (!line.text.empty()) {
+                eraseLast(line);
             }
-            continue;
+        } else if (static_cast<std::uint8_t>(c) >= 32) {
+            typeCharacter(line, c);
         }
-        if (static_cast<std::uint8_t>(c) < 32) {
-            continue;
-        }
-        if (line.size() >= maxLineLength) {
-            beep();
-            continue;
-        }
-        if (display.cursor.column > display.columns()) {
-            newRow();
-        }
-        placed.push_back({display.cursor, scrolledRows_});
-        line += c;
-        putCharacter(static_cast<std::uint8_t>(c));
     }
+}
+
+void Console::typeCharacter(TypedLine& line, char c) {
+    if (line.text.size() >= maxLineLength) {
+        beep();
+        return;
+    }
+    Display& display = machine_.display;
+    if (display.cursor.column > display.columns()) {
+        newRow();
+    }
+    line.placed.push_back({display.cursor, scrolledRows_});
+    line.text += c;
+    putCharacter(static_cast<std::uint8_t>(c));
+}
+
+void Console::eraseLast(TypedLine& line) {
+    const TypedLine::Placed last = line.placed.back();
+    line.placed.pop_back();
+    line.text.pop_back();
+    const int row = last.at.row - static_cast<int>(scrolledRows_ - last.scrolled);
+    if (row < 1) {
+        return;  // scrolled off the top: nothing left to wipe
+    }
+    Display& display = machine_.display;
+    display.cursor = {row, last.at.column};
+    putCharacter(' ');
+    display.cursor = {row, last.at.column};
 }
 
 std::optional<std::string> Console::parseAnswer(const std::string& line) const {

@@ -108,7 +108,11 @@ class Console {
     void newRow();
     void scrollUp();
     std::optional<std::string> parseAnswer(const std::string& line) const;
+    // The line editor: `TypedLine` is the line so far and where each character stands.
+    struct TypedLine;
     std::string editLine();
+    void typeCharacter(TypedLine& line, char c);
+    void eraseLast(TypedLine& line);
 
     Machine& machine_;
     long scrolledRows_ = 0;

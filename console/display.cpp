@@ -81,13 +81,13 @@ void GraphicsPage::clear() {
 
 void GraphicsPage::scrollUp(int rows) {
     assert(rows >= 1 && rows <= textRows);
-    const auto rowPixels = static_cast<std::ptrdiff_t>(width * cellSize);
-    const auto scrolledPixels = rowPixels * rows;
+    constexpr int rowPixels = width * cellSize;
+    const int scrolledPixels = rowPixels * rows;
     std::copy(pixels.begin() + rowPixels, pixels.begin() + scrolledPixels, pixels.begin());
     std::fill(pixels.begin() + scrolledPixels - rowPixels, pixels.begin() + scrolledPixels,
               std::uint8_t{0});
-    const auto rowCells = static_cast<std::ptrdiff_t>(textColumns);
-    const auto scrolledCells = rowCells * rows;
+    constexpr int rowCells = textColumns;
+    const int scrolledCells = rowCells * rows;
     std::copy(intactText.begin() + rowCells, intactText.begin() + scrolledCells,
               intactText.begin());
     std::fill(intactText.begin() + scrolledCells - rowCells, intactText.begin() + scrolledCells,
