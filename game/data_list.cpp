@@ -4,7 +4,7 @@ namespace brivantelo {
 
 // Every horse name is 14 characters with its trailing blanks, so the stake question and
 // the winner line keep their columns whatever the horse.
-const std::array<std::string, DataList::itemCount> DataList::items_{
+const std::array<std::string, DataList::itemCount> DataList::items{
     "Furia d' oro  ",
     "Turbine       ",
     "Catorcione    ",
@@ -23,7 +23,7 @@ const std::string& DataList::readNext() {
     if (position_ >= itemCount) {
         return pastTheEnd;
     }
-    return items_[position_++];
+    return items[position_++];
 }
 
 }  // namespace brivantelo

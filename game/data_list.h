@@ -8,14 +8,17 @@ namespace brivantelo {
 
 class DataList {
   public:
-    static constexpr int itemCount = 11;
+    // The horse names, then the letters of the finish word.
+    static constexpr int horseNameCount = 5;
+    static constexpr int finishLetterCount = 6;
+    static constexpr int itemCount = horseNameCount + finishLetterCount;
 
     void rewind() { position_ = 0; }
     // The item at the read position, moving the position on; past the end it reads "".
     const std::string& readNext();
 
   private:
-    static const std::array<std::string, itemCount> items_;
+    static const std::array<std::string, itemCount> items;
     int position_ = 0;
 };
 

@@ -14,6 +14,7 @@ constexpr float startX = 10;
 constexpr float finishX = 315;
 constexpr int maxPlayers = 4;
 constexpr int horseCount = 5;
+static_assert(DataList::horseNameCount == horseCount);
 // `winner` while no horse has finished: the slot after the horses', which always holds 0.
 constexpr int noWinner = horseCount + 1;
 

@@ -39,7 +39,6 @@ constexpr float lastSeparatorY = firstSeparatorY + laneSpacing * (horseCount - 2
 constexpr float innerFinishX = 313;
 constexpr float outerFinishX = 318;
 constexpr int finishWordRow = 9;
-constexpr int finishLetterCount = 6;
 
 void drawCourse(GameState& state, Console& console, Canvas& canvas) {
     // Lane labels 1 to 4 under their lanes; lane 5's arrow is restored at the very end,
@@ -70,7 +69,7 @@ void drawCourse(GameState& state, Console& console, Canvas& canvas) {
     for (float y = firstSeparatorY; y <= lastSeparatorY; y += laneSpacing) {
         canvas.drawLine(1, y, GraphicsPage::width, y, lineColor);
     }
-    for (int row = finishWordRow; row < finishWordRow + finishLetterCount; ++row) {
+    for (int row = finishWordRow; row < finishWordRow + DataList::finishLetterCount; ++row) {
         const std::string finishLetter = state.dataList.readNext();
         console.locate(row, GraphicsPage::textColumns);
         console.println({finishLetter});
@@ -86,9 +85,9 @@ void drawRaceCourse(GameState& state, Console& console, Canvas& canvas) {
     console.println({"I cavalli sono sulla linea di partenza.Premi un tasto per farli partire."});
     console.waitForKey();
 
-    // The finish word follows the five horse names in the data list.
+    // The finish word follows the horse names in the data list.
     state.dataList.rewind();
-    for (int item = 0; item < horseCount; ++item) {
+    for (int item = 0; item < DataList::horseNameCount; ++item) {
         state.dataList.readNext();
     }
 
