@@ -132,6 +132,41 @@ TEST_F(Screen, TabMovesToItsColumnOrOnTheNextRow) {
     EXPECT_EQ(text(3, 1, 4), "    ");
 }
 
+// A position or a colour out of its range is the caller's fault: debug builds stop on it,
+// release builds hold it to its range so the screen stays whole.
+TEST(ScreenDeathTest, APositionOrColourOutOfItsRangeIsAFault) {
+    struct Case {
+        const char* what;
+        void (*call)(Console&);
+        Cursor cursor;
+        int foreground;
+        int background;
+        int border;
+    };
+    const Case cases[] = {
+        {"row 0", [](Console& c) { c.locate(0, 5); }, {1, 5}, 7, 0, 0},
+        {"row 26", [](Console& c) { c.locate(26, 5); }, {25, 5}, 7, 0, 0},
+        {"column 0", [](Console& c) { c.locate(3, 0); }, {3, 1}, 7, 0, 0},
+        {"column 81", [](Console& c) { c.locate(3, 81); }, {3, 80}, 7, 0, 0},
+        {"foreground 32", [](Console& c) { c.setColor(32); }, {1, 1}, 31, 0, 0},
+        {"background -1", [](Console& c) { c.setColor({}, -1); }, {1, 1}, 7, 0, 0},
+        {"border 16", [](Console& c) { c.setColor({}, {}, 16); }, {1, 1}, 7, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine machine;
+        Console console(machine);
+        EXPECT_DEBUG_DEATH(c.call(console), "");
+#ifdef NDEBUG
+        EXPECT_EQ(machine.display.cursor.row, c.cursor.row);
+        EXPECT_EQ(machine.display.cursor.column, c.cursor.column);
+        EXPECT_EQ(machine.display.foreground, c.foreground);
+        EXPECT_EQ(machine.display.background, c.background);
+        EXPECT_EQ(machine.display.border, c.border);
+#endif
+    }
+}
+
 // A program on the headless machine that reads one line and keeps the answer.
 struct LineInput : testing::Test {
     std::vector<std::string> answers;

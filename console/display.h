@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "console/pc_colors.h"
+
 namespace brivantelo {
 
 enum class VideoMode { Text, Graphics };
@@ -14,16 +16,16 @@ enum class VideoMode { Text, Graphics };
 // a foreground of 16 to 31 blinks in colour n - 16, a background of 8 to 15 shows as n - 8.
 struct TextCell {
     std::uint8_t character = ' ';
-    std::uint8_t foreground = 7;
-    std::uint8_t background = 0;
+    std::uint8_t foreground = LightGray;
+    std::uint8_t background = Black;
 
     bool operator==(const TextCell&) const = default;
 };
 
 // The colour a cell shows: the sixteen-colour values a display draws, and whether it blinks.
 struct ShownColors {
-    int foreground = 7;
-    int background = 0;
+    int foreground = LightGray;
+    int background = Black;
     bool blinking = false;
 };
 ShownColors shownColors(const TextCell& cell);
@@ -108,9 +110,9 @@ struct Display {
     TextScreen text;
     GraphicsPage page;
     Cursor cursor;
-    int foreground = 7;
-    int background = 0;
-    int border = 0;
+    int foreground = LightGray;
+    int background = Black;
+    int border = Black;
     // The PC shows its cursor only while a line is being typed.
     bool cursorVisible = false;
     // Back to the text screen at `width` columns, all 25 rows blank on black, the cursor home.
