@@ -30,6 +30,12 @@ var brivanteloPage = (function() {
     sleepTimer = setTimeout(wake, ms);
   }
 
+  // A page that was frozen (a hidden tab, a phone's browser in the background) may have lost
+  // the timer it slept on: it wakes when it comes back.
+  document.addEventListener('resume', wake);
+  document.addEventListener('visibilitychange', wake);
+  window.addEventListener('pageshow', wake);
+
   function push(event, timeStamp) {
     if (inputs.length < 256) {
       inputs.push(event);

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Input the page must survive in Chromium: key storms during waits and the race, Ctrl+C
+and Pause as Ctrl+Break, a hidden (frozen) tab, a resized and zoomed window, audio that
+the browser blocks, and the on-screen keys of a touch screen. The game goes on and nothing
+hangs."""
+import sys
+import time
+
+import browser
+import driving
+import web_build
+
+
+def start(url, reference, virtual=True, viewport=(800, 600), flags=(), before_load=None):
+    chromium = browser.Chromium(list(flags))
+    chromium.set_viewport(*viewport)
+    if before_load:
+        chromium.page("Page.addScriptToEvaluateOnNewDocument", source=before_load)
+    return chromium, driving.GamePage(chromium, url, virtual=virtual, reference=reference)
+
+
+def to_menu(game):
+    game.run_until_key_wait()
+    game.press("Enter")
+    game.run_until_text("per giocare.", key_wait=True)
+
+
+def to_race(game, name="Anna"):
+    game.press("F2")
+    game.answer("1", name, "3", "100")
+    game.run_until_text("Premi un tasto per farli partire.", key_wait=True)
+    game.type(" ")
+    game.run_until_text("Pronti ...")
+
+
+def beeps(game):
+    return game.evaluate("brivantelo.soundTimeline()").count("B ")
+
+
+def key_storms(url, reference):
+    chromium, game = start(url, reference)
+    try:
+        to_menu(game)
+        # Keys the menu does not take, a flood of them: the keyboard buffer stays bounded.
+        for _ in range(300):
+            chromium.key("x", "KeyX", "x", key_code=88)
+        game.pass_time(500)
+        game.run_until_text("per giocare.", key_wait=True)
+        to_race(game, "Storm")
+        # Keys while the horses run change nothing of the race.
+        for _ in range(100):
+            chromium.key("5", "Digit5", "5", key_code=53)
+            browser.press(chromium, "Enter")
+        game.run_until("brivantelo.screenText().includes('Ha vinto')", "the winner",
+                       step_ms=250)
+        print("ok: key storms in the menu and during the race; the race ends with its winner")
+    finally:
+        chromium.close()
+
+
+def breaks(url, reference):
+    chromium, game = start(url, reference)
+    try:
+        to_menu(game)
+        before = beeps(game)
+        chromium.key("c", "KeyC", None, modifiers=2, key_code=67)  # Ctrl+C
+        browser.press(chromium, "Pause")
+        game.pass_time(200)
+        if beeps(game) != before + 2:
+            raise driving.Failure("Ctrl+C and Pause did not each give the break's beep")
+        game.type("€")  # not in the code page: refused with a beep
+        game.pass_time(200)
+        if beeps(game) != before + 3:
+            raise driving.Failure("a character outside the code page was not refused")
+        browser.press(chromium, "F11")  # full screen, where the browser allows it
+        game.pass_time(200)
+        game.run_until_text("per giocare.", key_wait=True)
+        print("ok: Ctrl+C and Pause beep as Ctrl+Break, a refused character beeps, F11 is "
+              "the page's")
+    finally:
+        chromium.close()
+
+
+def hidden_tab(url, reference):
+    # Real time: a frozen page gets no timers at all, then all of them late.
+    chromium, game = start(url, reference, virtual=False)
+    try:
+        to_menu(game)
+        to_race(game, "Frozen")
+        game.run_until_text("Via !!!!!!")
+        before = game.evaluate("brivantelo.modelSeconds()")
+        frozen = time.monotonic()
+        chromium.page("Page.setWebLifecycleState", state="frozen")
+        time.sleep(3)
+        chromium.page("Page.setWebLifecycleState", state="active")
+        game.pass_time(1000)
+        slept = time.monotonic() - frozen
+        went_on = game.evaluate("brivantelo.modelSeconds()") - before
+        # Model time goes on from the wait's deadline, not by the time the tab slept.
+        if not 0 < went_on < slept - 1.5:
+            raise driving.Failure(f"model time jumped by {went_on:.2f} s over a page frozen "
+                                  f"for {slept:.2f} s")
+        frames = game.evaluate("brivantelo.figures.framesPut")
+        game.run_until(f"brivantelo.figures.framesPut >= {frames + 3}", "the race going on",
+                       limit_ms=10_000)
+        print(f"ok: a page frozen for {slept:.1f} s moved model time by {went_on:.2f} s; the "
+              "race goes on step by step")
+    finally:
+        chromium.close()
+
+
+def resized(url, reference):
+    # Real time: Chromium's screenshots wait for frames that paused virtual time holds back
+    # after a change of size.
+    chromium, game = start(url, reference, virtual=False)
+    try:
+        to_menu(game)
+        game.press("F1")
+        game.run_until_text("I S T R U Z I O N I", key_wait=True)
+        for width, height, scale in ((800, 600, 1), (700, 500, 1.5), (1000, 650, 1),
+                                     (640, 480, 2), (333, 251, 1.25)):
+            chromium.set_viewport(width, height, scale)
+            expected = (round(width * scale), round(height * scale))
+            game.run_until("JSON.stringify([document.getElementById('screen').width,"
+                           f"document.getElementById('screen').height]) == '{list(expected)}'"
+                           .replace(" ", ""), "the canvas at its new size", limit_ms=5000)
+            game.pass_time(200)
+            for attempt in range(3):
+                frames = game.evaluate("brivantelo.figures.framesPut")
+                try:
+                    game.check_picture(f"instructions at {width} x {height}, x{scale}")
+                    break
+                except driving.Failure:
+                    # Drawn again between the screenshot and the display's dump.
+                    if frames == game.evaluate("brivantelo.figures.framesPut") or attempt == 2:
+                        raise
+    finally:
+        chromium.close()
+
+
+BLOCKED_AUDIO = """
+window.AudioContext = class {
+  constructor() { this.state = 'suspended'; this.currentTime = 0; this.sampleRate = 48000;
+                  this.audioWorklet = {addModule: () => new Promise(() => {})}; }
+  resume() { return Promise.reject(new Error('blocked')); }
+};
+"""
+
+
+def blocked_audio(url, reference):
+    chromium, game = start(url, reference, before_load=BLOCKED_AUDIO)
+    try:
+        to_menu(game)
+        game.type("€")
+        to_race(game, "Muto")
+        game.run_until("brivantelo.screenText().includes('Ha vinto')", "the winner",
+                       step_ms=250)
+        state = game.evaluate("brivantelo.audioState()")
+        if state == "running":
+            raise driving.Failure("the blocked audio runs")
+        print(f"ok: with the audio blocked ({state}) the game plays on through a race")
+    finally:
+        chromium.close()
+
+
+def touch_keys(url, reference):
+    # Real time: Chromium holds touches back while virtual time is paused.
+    chromium, game = start(url, reference, virtual=False)
+    try:
+        game.run_until_key_wait()
+        if game.evaluate("getComputedStyle(document.getElementById('touch-keys')).display") \
+                != "none":
+            raise driving.Failure("the on-screen keys show with a keyboard and a mouse")
+        chromium.page("Input.dispatchTouchEvent", type="touchStart",
+                      touchPoints=[{"x": 400, "y": 300}])
+        chromium.page("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+        game.pass_time(100)
+        if game.evaluate("getComputedStyle(document.getElementById('touch-keys')).display") \
+                == "none":
+            raise driving.Failure("the on-screen keys do not show after a touch")
+
+        def tap(key):
+            box = game.evaluate(
+                f"(b => [b.x + b.width / 2, b.y + b.height / 2])(document.querySelector("
+                f"'#touch-keys button[data-key=\"{key}\"]').getBoundingClientRect())")
+            chromium.page("Input.dispatchTouchEvent", type="touchStart",
+                          touchPoints=[{"x": box[0], "y": box[1]}])
+            chromium.page("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+            game.pass_time(100)
+
+        tap("Enter")
+        game.run_until_text("per giocare.", key_wait=True)
+        tap("F1")
+        game.run_until_text("I S T R U Z I O N I", key_wait=True)
+        tap("Enter")
+        game.run_until_text("per giocare.", key_wait=True)
+        tap("F2")
+        game.run_until_key_wait()
+        tap("1")
+        tap("Enter")
+        game.run_until_key_wait()
+        if "1" not in game.screen():
+            raise driving.Failure("the on-screen digit did not reach the question")
+        # A key of the keyboard hides the row again.
+        game.type("Z")
+        game.pass_time(100)
+        if game.evaluate("getComputedStyle(document.getElementById('touch-keys')).display") \
+                != "none":
+            raise driving.Failure("the on-screen keys stay with a keyboard in use")
+        print("ok: the on-screen keys appear at a touch, play the title, the menu and the questions, and "
+              "go at a key of the keyboard")
+    finally:
+        chromium.close()
+
+
+def main():
+    args = web_build.arguments(__doc__)
+    root = web_build.build(args)
+    with browser.serve(root) as url:
+        for check in (key_storms, breaks, hidden_tab, resized, blocked_audio, touch_keys):
+            started = time.monotonic()
+            check(url, args.reference)
+            print(f"   ({check.__name__}: {time.monotonic() - started:.1f} s)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
