@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo {
 namespace {
@@ -163,7 +164,7 @@ void GameDriver::type(std::string_view utf8) {
             case U'\b':
                 keyboard.press(Key::Backspace);
                 break;
-            case U'\x1b':
+            case static_cast<char32_t>(keyChar::esc):
                 keyboard.press(Key::Esc);
                 break;
             case U'\t':
