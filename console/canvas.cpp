@@ -136,8 +136,8 @@ void Canvas::drawLine(float x1, float y1, float x2, float y2, int color) {
     line(roundHalfEven(x1), roundHalfEven(y1), roundHalfEven(x2), roundHalfEven(y2), color);
 }
 
-void Canvas::drawShape(std::string_view commands) {
-    GraphicsPage& page = machine_.display.page;
+Shape parseShape(std::string_view commands) {
+    Shape shape;
     int color = 3;
     bool blind = false;
     std::size_t position = 0;
@@ -184,14 +184,51 @@ void Canvas::drawShape(std::string_view commands) {
             default:
                 continue;  // blanks, separators and commands the game does not use
         }
-        const int count = readCount(commands, position).value_or(1);
-        if (!blind) {
-            ray(dx, dy, count, color);
-        }
-        page.cursorX = movedCursor(page.cursorX, dx, count);
-        page.cursorY = movedCursor(page.cursorY, dy, count);
+        ShapeSegment segment;
+        segment.dx = static_cast<std::int8_t>(dx);
+        segment.dy = static_cast<std::int8_t>(dy);
+        segment.draws = !blind;
+        segment.color = static_cast<std::uint8_t>(color);
+        segment.count = readCount(commands, position).value_or(1);
+        shape.segments.push_back(segment);
         blind = false;
     }
+    return shape;
+}
+
+void Canvas::drawShape(const Shape& shape) {
+    GraphicsPage& page = machine_.display.page;
+    for (const ShapeSegment& segment : shape.segments) {
+        if (segment.draws) {
+            ray(segment.dx, segment.dy, segment.count, segment.color);
+        }
+        page.cursorX = movedCursor(page.cursorX, segment.dx, segment.count);
+        page.cursorY = movedCursor(page.cursorY, segment.dy, segment.count);
+    }
+}
+
+void Canvas::drawShape(std::string_view commands) {
+    drawShape(parsed(commands));
+}
+
+const Shape& Canvas::parsed(std::string_view commands) {
+    // Sprites are short; long strings are parsed each time rather than kept.
+    constexpr std::size_t longestKept = 256;
+    for (const ParsedText& entry : parsedShapes_) {
+        if (entry.used && entry.text == commands) {
+            return entry.shape;
+        }
+    }
+    if (commands.size() > longestKept) {
+        scratchShape_ = parseShape(commands);
+        return scratchShape_;
+    }
+    ParsedText& entry = parsedShapes_[nextParsed_];
+    nextParsed_ = (nextParsed_ + 1) % parsedShapes_.size();
+    entry.text.assign(commands);
+    entry.shape = parseShape(commands);
+    entry.used = true;
+    return entry.shape;
 }
 
 void Canvas::playTone(float frequencyHz, float durationTicks) {

@@ -2,11 +2,33 @@
 // generator.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/machine.h"
 
 namespace brivantelo {
+
+// One move of a shape: `count` pixels in direction (dx, dy) from the drawing cursor, drawn
+// in `color` or, for a blind move, only moved.
+struct ShapeSegment {
+    std::int8_t dx = 0;
+    std::int8_t dy = 0;
+    bool draws = true;
+    std::uint8_t color = 3;
+    int count = 1;
+
+    bool operator==(const ShapeSegment&) const = default;
+};
+
+// A shape string parsed once into its moves; drawing it is a loop over them.
+struct Shape {
+    std::vector<ShapeSegment> segments;
+};
+Shape parseShape(std::string_view commands);
 
 class Canvas {
   public:
@@ -27,7 +49,9 @@ class Canvas {
     // Runs a shape string from the drawing cursor: U, D, L, R with an optional count (1 if
     // missing), B in front of a move to move without drawing, C n to change colour; either
     // case.
+    // The strings last drawn are kept parsed, so a sprite drawn every step is parsed once.
     void drawShape(std::string_view commands);
+    void drawShape(const Shape& shape);
 
     // 37 to 32767 Hz for `durationTicks` clock ticks (1/18.2 s, fractions allowed): waits
     // for every earlier sound to end, starts the tone and returns.
@@ -46,8 +70,18 @@ class Canvas {
   private:
     void line(int x1, int y1, int x2, int y2, int color);
     void ray(int dx, int dy, int count, int color);
+    const Shape& parsed(std::string_view commands);
 
     Machine& machine_;
+    // The shape strings parsed last, reused in turn.
+    struct ParsedText {
+        std::string text;
+        Shape shape;
+        bool used = false;
+    };
+    std::array<ParsedText, 8> parsedShapes_;
+    std::size_t nextParsed_ = 0;
+    Shape scratchShape_;
 };
 
 }  // namespace brivantelo

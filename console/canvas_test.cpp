@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "console/console.h"
 #include "console/glyphs.h"
 
@@ -75,6 +78,50 @@ TEST_F(Page, ShapeCommandsTakeEitherCaseMissingCountsAndBlindMoves) {
     EXPECT_EQ(inkedPixels(), 5);
     canvas.drawShape("u");  // a new string starts in colour 3
     EXPECT_EQ(pixel(11, 11), 3);
+}
+
+TEST(ShapeParsing, ASpriteBecomesItsMovesWithColourAndBlindness) {
+    const Shape shape = parseShape("c2dR3bu5C1l");
+    const std::vector<ShapeSegment> expected = {
+        {0, 1, true, 2, 1}, {1, 0, true, 2, 3}, {0, -1, false, 2, 5}, {-1, 0, true, 1, 1}};
+    EXPECT_EQ(shape.segments, expected);
+}
+
+// Drawing a string and drawing its parsed shape must agree for any string, sprites and odd
+// ones alike; drawn again and again, through more strings than are kept parsed.
+TEST(ShapeParsing, AParsedShapeDrawsWhatItsStringDraws) {
+    const std::vector<std::string> shapes = {
+        std::string("c2") + "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld",
+        std::string("c0") + "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl",
+        "bc1u4r4",    // the blind move waits past a colour change
+        "c",          // a colour without a number keeps the colour
+        "C6r3 d 3",   // colour 6 is 2; blanks before a count
+        "e2f2g2h2",   // diagonals
+        "x9r2;bb2l",  // unknown commands, a doubled B
+        "r999999l999999u3",
+        "b",
+        "",
+        "cr",
+    };
+    Machine byString;
+    Machine byShape;
+    Canvas stringCanvas(byString);
+    Canvas shapeCanvas(byShape);
+    stringCanvas.enterGraphics();
+    shapeCanvas.enterGraphics();
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            const float x = static_cast<float>(20 + 25 * i);
+            const float y = static_cast<float>(30 + 40 * round);
+            stringCanvas.setPixel(x, y, 1);
+            stringCanvas.drawShape(shapes[i]);
+            shapeCanvas.setPixel(x, y, 1);
+            shapeCanvas.drawShape(parseShape(shapes[i]));
+            ASSERT_EQ(byString.display.page.cursorX, byShape.display.page.cursorX) << shapes[i];
+            ASSERT_EQ(byString.display.page.cursorY, byShape.display.page.cursorY) << shapes[i];
+            ASSERT_EQ(byString.display.page.pixels, byShape.display.page.pixels) << shapes[i];
+        }
+    }
 }
 
 TEST_F(Page, LinesIncludeBothEndsAndDropPixelsOffThePage) {
