@@ -11,6 +11,10 @@ namespace {
 
 constexpr int scrollingRows = 24;
 constexpr std::size_t maxLineLength = 255;
+// Codes below the blank are control codes, which the line editor does not take.
+constexpr std::uint8_t firstTypedCode = ' ';
+// A `spc` prints at most a whole screen of blanks.
+constexpr int maxSpcCount = TextScreen::rows * TextScreen::maxColumns;
 
 // Foregrounds 16 and up are the blinking ones; backgrounds and borders are one of sixteen.
 constexpr int maxForeground = White + Blink;
@@ -23,7 +27,8 @@ bool isBlank(char c) {
 }  // namespace
 
 void Console::setWidth(int columns) {
-    machine_.display.resetText(columns <= 40 ? 40 : 80);
+    const bool narrow = columns <= TextScreen::narrowColumns;
+    machine_.display.resetText(narrow ? TextScreen::narrowColumns : TextScreen::maxColumns);
 }
 
 // A colour or a position out of its range is the caller's fault, caught by the asserts;
@@ -83,7 +88,7 @@ void Console::print(std::initializer_list<PrintItem> items) {
                 printText(numberText(item.number()) + " ");
                 break;
             case PrintItem::Kind::Spc:
-                for (int i = 0; i < std::clamp(item.count(), 0, TextScreen::rows * 80); ++i) {
+                for (int i = 0; i < std::clamp(item.count(), 0, maxSpcCount); ++i) {
                     putCharacter(' ');
                 }
                 break;
@@ -266,7 +271,7 @@ std::string Console::editLine() {
             while (!line.text.empty()) {
                 eraseLast(line);
             }
-        } else if (static_cast<std::uint8_t>(c) >= 32) {
+        } else if (static_cast<std::uint8_t>(c) >= firstTypedCode) {
             typeCharacter(line, c);
         }
     }

@@ -33,6 +33,8 @@ ShownColors shownColors(const TextCell& cell);
 struct TextScreen {
     static constexpr int rows = 25;
     static constexpr int maxColumns = 80;
+    // The other width the screen has.
+    static constexpr int narrowColumns = 40;
 
     int width = 80;
     std::array<std::array<TextCell, maxColumns>, rows> cells{};
