@@ -134,9 +134,10 @@ void TerminalFrontEnd::pump(Machine& machine) {
 }
 
 void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
-    service(machine, true);
+    // A key that came in just now is the program's at once, not after the sleep.
+    const bool keyTaken = service(machine, true);
     const double now = machine.clock.elapsedSeconds();
-    if (now >= deadlineSeconds) {
+    if (keyTaken || now >= deadlineSeconds) {
         return;
     }
     double timeout = deadlineSeconds - now;
@@ -150,7 +151,7 @@ void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
     service(machine, false);
 }
 
-void TerminalFrontEnd::service(Machine& machine, bool presentNow) {
+bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     if (session_.takeContinued()) {
         writer_.invalidate();
         shown_.repaint = true;
@@ -165,7 +166,7 @@ void TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     for (int i = session_.takeInterrupts(); i > 0; --i) {
         machine.keyboard.pressBreak();
     }
-    takeInput(machine);
+    const bool keyTaken = takeInput(machine);
     if (size_.columns > 0 && size_.rows > 0 &&
         (size_.columns < neededColumns || size_.rows < neededRows)) {
         waitWhileTooSmall();
@@ -194,16 +195,19 @@ void TerminalFrontEnd::service(Machine& machine, bool presentNow) {
             speaker_->follow(machine);
         }
     }
+    return keyTaken;
 }
 
-void TerminalFrontEnd::takeInput(Machine& machine) {
+bool TerminalFrontEnd::takeInput(Machine& machine) {
     const std::string bytes = session_.read();
     const double now = realSeconds();
-    apply(bytes.empty() ? decoder_.poll(now) : decoder_.feed(bytes, now), machine);
+    return apply(bytes.empty() ? decoder_.poll(now) : decoder_.feed(bytes, now), machine);
 }
 
-void TerminalFrontEnd::apply(const std::vector<InputEvent>& events, Machine& machine) {
+bool TerminalFrontEnd::apply(const std::vector<InputEvent>& events, Machine& machine) {
+    bool keyTaken = false;
     for (const InputEvent& event : events) {
+        keyTaken = keyTaken || event.kind != InputEvent::Kind::Reply;
         switch (event.kind) {
             case InputEvent::Kind::Key:
                 machine.keyboard.press(event.key);
@@ -222,6 +226,7 @@ void TerminalFrontEnd::apply(const std::vector<InputEvent>& events, Machine& mac
                 break;
         }
     }
+    return keyTaken;
 }
 
 void TerminalFrontEnd::takeReply(const TerminalReply& reply) {

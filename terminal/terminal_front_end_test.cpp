@@ -337,5 +337,22 @@ TEST(TerminalFrontEnd, FeedsKeysInAndRingsTheBellForEveryBeep) {
     EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1) << out;
 }
 
+// The worst moment for a key: it is already in the terminal's input when the program, which
+// found no key a moment ago, goes to sleep waiting for one. The front end reads it on the
+// way in and must hand it over then rather than after the sleep.
+TEST(TerminalFrontEnd, AKeyReadJustBeforeTheSleepEndsTheWaitAtOnce) {
+    Session session;
+    session.start("\x1b[?62c");
+    ASSERT_TRUE(session.machine.keyboard.empty());
+    session.pty.answer("x");
+    pollfd ready{session.pty.slave(), POLLIN, 0};
+    ASSERT_EQ(poll(&ready, 1, 5000), 1);
+    const double before = session.machine.clock.elapsedSeconds();
+    session.machine.idle(30);
+    EXPECT_EQ(session.machine.keyboard.take(), "x");
+    // Far less than the 30 s asked for: the wait ended with the key, not with its time.
+    EXPECT_LT(session.machine.clock.elapsedSeconds() - before, 10);
+}
+
 }  // namespace
 }  // namespace brivantelo::terminal

@@ -88,9 +88,10 @@ class TerminalFrontEnd : public FrontEnd {
     void waitUntil(Machine& machine, double deadlineSeconds) override;
 
   private:
-    void service(Machine& machine, bool presentNow);
-    void takeInput(Machine& machine);
-    void apply(const std::vector<InputEvent>& events, Machine& machine);
+    // Each is true when a key (or Ctrl+Break) was handed to the machine.
+    bool service(Machine& machine, bool presentNow);
+    bool takeInput(Machine& machine);
+    bool apply(const std::vector<InputEvent>& events, Machine& machine);
     void takeReply(const TerminalReply& reply);
     void present(Machine& machine);
     RenderSettings renderSettings(const Display& display, bool blinkShown) const;
