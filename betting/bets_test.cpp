@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "betting/betting.h"
-#include "betting/test_texts.h"
 #include "console/pc_colors.h"
+#include "testing/betting_texts.h"
 #include "testing/phase_program.h"
 #include "testing/screen_checks.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "betting/betting.h"
-#include "betting/test_texts.h"
+#include "testing/betting_texts.h"
 #include "testing/phase_program.h"
 #include "testing/screen_checks.h"
 
