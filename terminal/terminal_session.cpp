@@ -24,7 +24,15 @@ constexpr char kittyPush[] = "\x1b[>1u";
 constexpr char kittyPop[] = "\x1b[<u";
 constexpr char restoreSequence[] = "\x1b[?2026l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
 
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default action ends the program (besides SIGKILL and SIGPIPE, which is
+// ignored so that a lost terminal shows as a failed write); the real-time ones come on top.
+constexpr int fatalSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,
+                                SIGABRT, SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU, SIGXFSZ,  SIGTRAP,
+                                SIGSYS,  SIGIO,   SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
+// The exit status of a program ended by a hangup.
+constexpr int hangupStatus = 128 + SIGHUP;
+// A terminal that takes nothing for this long is given up on for the frame.
+constexpr int writeStallMs = 2000;
 
 // What the signal handlers need to give the terminal back. Handlers may touch nothing else,
 // so this one record is reachable from them; it is written only while the terminal is taken
@@ -37,6 +45,8 @@ struct RestoreState {
     int savedStderr = -1;
     int wakeRead = -1;
     int wakeWrite = -1;
+    // Between the constructor and the destructor: a continue takes the terminal again.
+    volatile std::sig_atomic_t active = 0;
     volatile std::sig_atomic_t taken = 0;
     volatile std::sig_atomic_t kittyPushed = 0;
     volatile std::sig_atomic_t interrupts = 0;
@@ -47,18 +57,31 @@ RestoreState state;
 
 alignas(16) char alternateStack[64 * 1024];
 
-void writeAllRaw(int fd, const char* data, std::size_t length) {
+// Async-signal-safe. A descriptor made non-blocking by whoever started us is waited on until
+// it takes more; false when the bytes did not all go out.
+bool writeAllRaw(int fd, const char* data, std::size_t length) {
     while (length > 0) {
         const ssize_t written = ::write(fd, data, length);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd out{fd, POLLOUT, 0};
+                const int ready = poll(&out, 1, writeStallMs);
+                if (ready > 0 && (out.revents & POLLOUT) != 0) {
+                    continue;
+                }
+                if (ready < 0 && errno == EINTR) {
+                    continue;
+                }
+            }
+            return false;
         }
         data += written;
         length -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 void wake() {
@@ -125,7 +148,9 @@ void onResize(int) {
 
 void onContinue(int) {
     const int saved = errno;
-    if (!state.taken && state.inFd >= 0) {
+    // Whoever stopped us (SIGSTOP as well as a suspend key), the shell has had the terminal
+    // since and left it cooked: it is taken again whole.
+    if (state.active && state.inFd >= 0) {
         enterTerminal();
     }
     state.continued = 1;
@@ -161,6 +186,33 @@ void restoreAtExit() {
     restoreTerminal();
 }
 
+// The terminal is gone (its hangup signal blocked or lost on the way): nothing can be shown
+// or read any more, so the program ends as a hangup would have ended it.
+[[noreturn]] void hangUp() {
+    restoreTerminal();
+    _exit(hangupStatus);
+}
+
+bool hungUp(short revents) {
+    return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Signals ignored by whoever started us (nohup, a job control shell) stay ignored.
+bool ignoredOnEntry(int signal) {
+    struct sigaction old {};
+    return sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+template <typename Visit>
+void forEachFatalSignal(Visit visit) {
+    for (const int signal : fatalSignals) {
+        visit(signal);
+    }
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        visit(signal);
+    }
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
@@ -194,9 +246,12 @@ TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outF
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
     sigaltstack(&stack, nullptr);
-    for (const int signal : fatalSignals) {
-        install(signal, onFatalSignal, SA_RESETHAND);
-    }
+    forEachFatalSignal([](int signal) {
+        if (!ignoredOnEntry(signal)) {
+            install(signal, onFatalSignal, SA_RESETHAND);
+        }
+    });
+    state.active = 1;
     install(SIGINT, onInterrupt, SA_RESTART);
     install(SIGWINCH, onResize, SA_RESTART);
     install(SIGCONT, onContinue, SA_RESTART);
@@ -216,10 +271,14 @@ TerminalSession::~TerminalSession() {
     if (!ok_) {
         return;
     }
+    state.active = 0;
     restoreTerminal();
-    for (const int signal : fatalSignals) {
-        std::signal(signal, SIG_DFL);
-    }
+    forEachFatalSignal([](int signal) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onFatalSignal) {
+            std::signal(signal, SIG_DFL);
+        }
+    });
     for (const int signal : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP}) {
         std::signal(signal, SIG_DFL);
     }
@@ -233,8 +292,14 @@ TerminalSize TerminalSession::size() const {
     return {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
 }
 
-void TerminalSession::write(std::string_view bytes) {
-    writeAllRaw(outFd_, bytes.data(), bytes.size());
+bool TerminalSession::write(std::string_view bytes) {
+    if (writeAllRaw(outFd_, bytes.data(), bytes.size())) {
+        return true;
+    }
+    if (errno == EIO) {
+        hangUp();
+    }
+    return false;
 }
 
 std::string TerminalSession::read() {
@@ -242,12 +307,22 @@ std::string TerminalSession::read() {
     char buffer[4096];
     for (;;) {
         pollfd fd{inFd_, POLLIN, 0};
-        if (poll(&fd, 1, 0) <= 0 || (fd.revents & POLLIN) == 0) {
+        if (poll(&fd, 1, 0) <= 0) {
+            break;
+        }
+        if ((fd.revents & POLLIN) == 0) {
+            if (hungUp(fd.revents)) {
+                hangUp();
+            }
             break;
         }
         const ssize_t count = ::read(inFd_, buffer, sizeof buffer);
-        if (count <= 0) {
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             break;
+        }
+        // Readable yet nothing to read: the end of the terminal.
+        if (count <= 0) {
+            hangUp();
         }
         bytes.append(buffer, static_cast<std::size_t>(count));
         if (bytes.size() >= 64 * 1024) {
@@ -264,7 +339,9 @@ void TerminalSession::waitForInput(double timeoutSeconds) {
         // Rounded up, so that a wait never ends just before its time and spins.
         timeoutMs = static_cast<int>(timeoutSeconds * 1000.0) + 1;
     }
-    poll(fds, state.wakeRead >= 0 ? 2 : 1, timeoutMs);
+    if (poll(fds, state.wakeRead >= 0 ? 2 : 1, timeoutMs) > 0 && hungUp(fds[0].revents)) {
+        hangUp();
+    }
     if (state.wakeRead >= 0 && (fds[1].revents & POLLIN) != 0) {
         char drain[64];
         while (::read(state.wakeRead, drain, sizeof drain) > 0) {

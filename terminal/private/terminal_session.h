@@ -27,10 +27,13 @@ class TerminalSession {
     bool ok() const { return ok_; }
 
     TerminalSize size() const;
-    void write(std::string_view bytes);
+    // False when the terminal did not take all of it (what it shows is then not known).
+    bool write(std::string_view bytes);
     // What has arrived, without waiting.
     std::string read();
     // Sleeps until input or a signal arrives, or the time is up (negative: no limit).
+    // Reads and waits end the program (status 129, the terminal restored as far as it can
+    // be) when the terminal has hung up.
     void waitForInput(double timeoutSeconds);
 
     // The kitty keyboard protocol was pushed: the restore pops it, a return from the shell
