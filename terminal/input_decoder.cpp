@@ -10,9 +10,14 @@ namespace brivantelo::terminal {
 namespace {
 
 constexpr std::string_view pasteEndMarker = "\x1b[201~";
-// Longest control sequence and string kept; longer ones are still swallowed whole.
+// Longest control sequence and string kept; longer ones are still swallowed whole, up to
+// the second limit, where they are dropped and decoding starts afresh.
 constexpr std::size_t maxSequenceBytes = 64;
 constexpr std::size_t maxStringBytes = 4096;
+constexpr std::size_t maxSwallowedSequenceBytes = 1024;
+constexpr std::size_t maxSwallowedStringBytes = 64 * 1024;
+// Pasted bytes beyond this many are dropped: no answer of the game is anywhere near as long.
+constexpr std::size_t maxPastedBytes = 4096;
 
 constexpr std::uint32_t kittyPauseKey = 57362;
 constexpr std::uint32_t kittyKeypadEnter = 57414;
@@ -298,6 +303,8 @@ std::vector<InputEvent> InputDecoder::feed(std::string_view bytes, double nowSec
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         expireEscape(nowSeconds, out);
+        expireSequence(nowSeconds, out);
+        lastByteSeconds_ = nowSeconds;
         switch (state_) {
             case State::Ground:
                 ground(byte, out);
@@ -373,20 +380,47 @@ void InputDecoder::controlString(unsigned char byte, double nowSeconds,
         state_ = State::Ground;
     } else if (sequence_.size() < maxStringBytes) {
         sequence_ += static_cast<char>(byte);
+    } else if (++swallowedBytes_ > maxSwallowedStringBytes) {
+        state_ = State::Ground;
     }
 }
 
 std::vector<InputEvent> InputDecoder::poll(double nowSeconds) {
     std::vector<InputEvent> out;
     expireEscape(nowSeconds, out);
+    expireSequence(nowSeconds, out);
     return out;
 }
 
 std::optional<double> InputDecoder::deadline() const {
-    if (state_ == State::Escape) {
-        return escapeSeconds_ + escapeSilenceSeconds;
+    switch (state_) {
+        case State::Ground:
+            return std::nullopt;
+        case State::Escape:
+            return escapeSeconds_ + escapeSilenceSeconds;
+        case State::Paste:
+            return lastByteSeconds_ + pasteSilenceSeconds;
+        default:
+            return lastByteSeconds_ + sequenceSilenceSeconds;
     }
-    return std::nullopt;
+}
+
+void InputDecoder::expireSequence(double nowSeconds, std::vector<InputEvent>& out) {
+    if (state_ == State::Ground || state_ == State::Escape) {
+        return;
+    }
+    const double limit = state_ == State::Paste ? pasteSilenceSeconds : sequenceSilenceSeconds;
+    if (nowSeconds - lastByteSeconds_ < limit) {
+        return;
+    }
+    // Unfinished after a silence: dropped (a paste keeps what came of it), and what comes next
+    // is decoded afresh.
+    if (state_ == State::Paste) {
+        pasteHold_.clear();
+        endUtf8(out);
+    }
+    sequence_.clear();
+    state_ = State::Ground;
 }
 
 void InputDecoder::expireEscape(double nowSeconds, std::vector<InputEvent>& out) {
@@ -455,6 +489,7 @@ void InputDecoder::endUtf8(std::vector<InputEvent>& out) {
 void InputDecoder::escape(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
     sequence_.clear();
     sequenceOverflow_ = false;
+    swallowedBytes_ = 0;
     switch (byte) {
         case '[':
             state_ = State::Csi;
@@ -487,6 +522,8 @@ void InputDecoder::csi(unsigned char byte, double nowSeconds, std::vector<InputE
     if (byte >= 0x20 && byte <= 0x3F) {
         if (sequence_.size() < maxSequenceBytes) {
             sequence_ += static_cast<char>(byte);
+        } else if (++swallowedBytes_ > maxSwallowedSequenceBytes) {
+            state_ = State::Ground;
         } else {
             sequenceOverflow_ = true;
         }
@@ -552,6 +589,7 @@ void InputDecoder::dispatchCsi(std::vector<InputEvent>& out) {
             if (number == 200) {
                 state_ = State::Paste;
                 pasteHold_.clear();
+                pastedBytes_ = 0;
             } else if (const auto key = tildeKey(number)) {
                 out.push_back(keyEvent(*key));
             }
@@ -607,6 +645,10 @@ void InputDecoder::paste(unsigned char byte, std::vector<InputEvent>& out) {
     if (!utf8_.pending() && (byte < 0x20 || byte == 0x7f)) {
         return;
     }
+    if (pastedBytes_ >= maxPastedBytes && !utf8_.pending()) {
+        return;
+    }
+    ++pastedBytes_;
     utf8(byte, true, out);
 }
 

@@ -56,7 +56,7 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
         {"Esc after 50 ms of silence", {{"\x1b", 0}}, 0.05, "Esc"},
         {"Esc, then a key long after", {{"\x1b", 0}, {"a", 0.2}}, -1, "Esc 'a'"},
         {"F1 split across reads", {{"\x1b", 0}, {"O", 0.01}, {"P", 0.02}}, 1.0, "F1"},
-        {"F1 split inside its number", {{"\x1b[1", 0}, {"1~", 0.3}}, -1, "F1"},
+        {"F1 split inside its number", {{"\x1b[1", 0}, {"1~", 0.09}}, -1, "F1"},
         {"Esc twice", {{"\x1b\x1b", 0}}, 0.1, "Esc Esc"},
         {"kitty Esc needs no wait", {{"\x1b[27u", 0}}, -1, "Esc"},
 
@@ -101,7 +101,7 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
          "reply:gfx-ok reply:gfx-error"},
         {"cell size", {{"\x1b[6;20;10t", 0}}, -1, "reply:cell[20,10]"},
         {"synchronized output mode", {{"\x1b[?2026;2$y", 0}}, -1, "reply:mode[2026,2]"},
-        {"reply split across reads", {{"\x1b[?62;", 0}, {"4c", 0.2}}, -1, "reply:da1[62,4]"},
+        {"reply split across reads", {{"\x1b[?62;", 0}, {"4c", 0.09}}, -1, "reply:da1[62,4]"},
 
         // Garbage that must produce no key.
         {"OSC colour reply", {{"\x1b]11;rgb:0000/0000/0000\x07x", 0}}, -1, "'x'"},
@@ -184,6 +184,42 @@ TEST(InputDecoder, DecodesUtf8AsTheGameTextDoes) {
     }
 }
 
+// Nothing a terminal (or a key with Alt) starts can swallow the keys typed after it for
+// longer than its silence: unfinished sequences, strings and pastes are dropped.
+TEST(InputDecoder, DropsWhatIsNotFinishedInTime) {
+    const std::string pasteStart = "\x1b[200~";
+    const Case cases[] = {
+        {"Alt+Shift+P starts a DCS string", {{"\x1bP", 0}, {"a\x03", 0.1}}, -1, "'a' Break"},
+        {"Alt+X starts an SOS string", {{"\x1bX", 0}, {"\r", 0.2}}, -1, "Enter"},
+        {"Alt+] starts an OSC string", {{"\x1b]", 0}, {"\x03", 0.1}}, -1, "Break"},
+        {"Alt+[ starts a CSI sequence", {{"\x1b[", 0}, {"12", 0.15}}, -1, "'1' '2'"},
+        {"a string silent for less", {{"\x1b]11;x", 0}, {"\x07k", 0.099}}, -1, "'k'"},
+        {"an unterminated paste",
+         {{pasteStart + "ab", 0}, {"\r\x03\x1b", 0.5}},
+         1,
+         "'a' 'b' Enter Break Esc"},
+        {"a paste silent for less", {{pasteStart + "ab", 0}, {"\rc", 0.49}}, -1, "'a' 'b' 'c'"},
+        {"a paste cut inside its end", {{pasteStart + "a\x1b[20", 0}, {"q", 0.5}}, -1, "'a' 'q'"},
+        {"an unfinished sequence, polled", {{"\x1b[1;", 0}, {"", 0}}, 0.1, ""},
+        {"SS3 without its letter", {{"\x1bO", 0}, {"x", 0.1}}, -1, "'x'"},
+        {"a CSI flood",
+         {{"\x1b[" + std::string(1100, '1') + "k", 0}},
+         -1,
+         "'1' '1' '1' '1' '1' '1' '1' '1' '1' '1' '1' 'k'"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c), c.expected) << c.name;
+    }
+}
+
+// However much is pasted at once, only so much of it is typed.
+TEST(InputDecoder, TypesOnlyTheFirstFewThousandPastedBytes) {
+    InputDecoder decoder;
+    const auto events = decoder.feed("\x1b[200~" + std::string(1 << 20, '7') + "\x1b[201~\r", 0);
+    ASSERT_EQ(events.size(), 4097U);
+    EXPECT_EQ(describe({events.back()}), "Enter");
+}
+
 TEST(InputDecoder, AsksToBePolledOnlyWhileAnEscWaits) {
     InputDecoder decoder;
     EXPECT_FALSE(decoder.deadline());
@@ -192,6 +228,25 @@ TEST(InputDecoder, AsksToBePolledOnlyWhileAnEscWaits) {
     EXPECT_DOUBLE_EQ(*decoder.deadline(), 1.0 + InputDecoder::escapeSilenceSeconds);
     EXPECT_EQ(describe(decoder.poll(1.06)), "Esc");
     EXPECT_FALSE(decoder.deadline());
+}
+
+TEST(InputDecoder, AsksToBePolledWhileASequenceOrAPasteIsUnfinished) {
+    const struct {
+        const char* bytes;
+        double silence;
+    } cases[] = {
+        {"\x1b[1", InputDecoder::sequenceSilenceSeconds},
+        {"\x1b]0;", InputDecoder::sequenceSilenceSeconds},
+        {"\x1b[200~a", InputDecoder::pasteSilenceSeconds},
+    };
+    for (const auto& c : cases) {
+        InputDecoder decoder;
+        decoder.feed(c.bytes, 2.0);
+        ASSERT_TRUE(decoder.deadline()) << c.bytes;
+        EXPECT_DOUBLE_EQ(*decoder.deadline(), 2.0 + c.silence);
+        decoder.poll(2.0 + c.silence);
+        EXPECT_FALSE(decoder.deadline()) << c.bytes;
+    }
 }
 
 }  // namespace

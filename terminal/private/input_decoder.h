@@ -52,11 +52,16 @@ class InputDecoder {
   public:
     // A lone Esc byte is the Esc key once this much silence follows it.
     static constexpr double escapeSilenceSeconds = 0.05;
+    // A control sequence or string still unfinished after this much silence is dropped, and
+    // so is the rest of a paste whose end never comes (pastes may come slower, over a
+    // network): nothing a terminal sends can hold up the keys typed after it for longer.
+    static constexpr double sequenceSilenceSeconds = 0.1;
+    static constexpr double pasteSilenceSeconds = 0.5;
 
     // Decodes bytes that arrived at `nowSeconds`; returns the events now complete.
     std::vector<InputEvent> feed(std::string_view bytes, double nowSeconds);
     // Called when no bytes came: a pending lone Esc becomes the key once it has waited long
-    // enough.
+    // enough, a sequence cut off by silence is dropped.
     std::vector<InputEvent> poll(double nowSeconds);
     // When `poll` should be called next, if anything is pending.
     std::optional<double> deadline() const;
@@ -78,15 +83,21 @@ class InputDecoder {
     // A sequence cut short by the end of a paste or an Esc in one gives U+FFFD.
     void endUtf8(std::vector<InputEvent>& out);
     void expireEscape(double nowSeconds, std::vector<InputEvent>& out);
+    void expireSequence(double nowSeconds, std::vector<InputEvent>& out);
 
     State state_ = State::Ground;
     double escapeSeconds_ = 0;
     std::string sequence_;
     bool sequenceOverflow_ = false;
+    // Bytes of the sequence or string beyond what is kept of it.
+    std::size_t swallowedBytes_ = 0;
+    // When the last byte came.
+    double lastByteSeconds_ = 0;
     // Typed and pasted UTF-8 being assembled.
     cp437::Utf8Decoder utf8_;
     // Bytes of a possible end-of-paste marker held back while inside a paste.
     std::string pasteHold_;
+    std::size_t pastedBytes_ = 0;
 };
 
 }  // namespace brivantelo::terminal
