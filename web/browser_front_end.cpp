@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <tuple>
 
@@ -103,7 +104,9 @@ void BrowserFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         present(machine);
         const double wakeAt = std::min(
             deadlineSeconds, nextChangeByItself(machine.display, now).value_or(deadlineSeconds));
-        brivantelo_page_sleep(std::max(0.0, (wakeAt - now) * 1000.0));
+        // Whole milliseconds, rounded up: a timer may fire up to a millisecond early, and an
+        // early wake would only sleep again.
+        brivantelo_page_sleep(std::max(1.0, std::ceil((wakeAt - now) * 1000.0)));
         if (takeInput(machine)) {
             advanceClock(machine, deadlineSeconds);
             return;

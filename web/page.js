@@ -8,7 +8,11 @@ var brivanteloPage = (function() {
   var inputs = [];
   var wakeProgram = null;
   var sleepTimer = null;
-  var figures = {firstFrameMs: null, framesPut: 0, keyToFrameMs: [], pendingKeyMs: null};
+  // For the benchmark: the first frame, frames drawn, key-to-frame times, and the time the
+  // program ran after each wake before it slept again.
+  var figures = {firstFrameMs: null, framesPut: 0, keyToFrameMs: [], pendingKeyMs: null,
+                 wakes: 0, runMs: 0};
+  var wokeAt = null;
 
   // --- Sleeping and waking the program.
 
@@ -17,11 +21,17 @@ var brivanteloPage = (function() {
       var resume = wakeProgram;
       wakeProgram = null;
       clearTimeout(sleepTimer);
+      wokeAt = performance.now();
+      ++figures.wakes;
       resume();
     }
   }
 
   function sleep(ms, wakeUp) {
+    if (wokeAt !== null) {
+      figures.runMs += performance.now() - wokeAt;
+      wokeAt = null;
+    }
     if (inputs.length > 0 || sizeChanged) {
       wakeUp();
       return;
@@ -285,14 +295,53 @@ var brivanteloPage = (function() {
       };
       node.connect(audioContext.destination);
       audio.node = node;
+      watchSilence();
     }).catch(function() {
       audio.node = null;
     });
     audioContext.resume().catch(function() {});
   }
 
+  // A context silent for two seconds is suspended, so that a waiting game costs no audio
+  // rendering; the next sound resumes it, and its frames go on from where they stopped.
+  var silentFromFrame = 0;
+  var silenceTimer = null;
+  var suspendedForSilence = false;
+  var capturing = false;
+
+  function watchSilence() {
+    if (silenceTimer !== null) {
+      return;
+    }
+    silenceTimer = setTimeout(function() {
+      silenceTimer = null;
+      if (audio === null || audio.node === null || audio.context.state !== 'running') {
+        return;
+      }
+      var frame = audio.context.currentTime * audio.context.sampleRate;
+      if (!capturing && frame > silentFromFrame + 2 * audio.context.sampleRate) {
+        suspendedForSilence = true;
+        audio.context.suspend().catch(function() {});
+      } else {
+        watchSilence();
+      }
+    }, 1000);
+  }
+
+  function wakeAudio() {
+    if (suspendedForSilence) {
+      suspendedForSilence = false;
+      audio.context.resume().catch(function() {});
+    }
+    watchSilence();
+  }
+
   function audioFrame() {
-    if (audio === null || audio.node === null || audio.context.state !== 'running') {
+    if (audio === null || audio.node === null) {
+      return -1;
+    }
+    var state = audio.context.state;
+    if (state !== 'running' && !(state === 'suspended' && suspendedForSilence)) {
       return -1;
     }
     return Math.round(audio.context.currentTime * audio.context.sampleRate);
@@ -306,6 +355,10 @@ var brivanteloPage = (function() {
       segmentLog.push.apply(segmentLog, Array.from(segments));
     }
     if (audio !== null && audio.node !== null) {
+      for (var i = 1; i < segments.length; i += 4) {
+        silentFromFrame = Math.max(silentFromFrame, segments[i]);
+      }
+      wakeAudio();
       audio.node.port.postMessage({segments: segments}, [segments.buffer]);
     }
   }
@@ -369,8 +422,13 @@ var brivanteloPage = (function() {
     audioFrame: audioFrame,
     // The worklet's next `samples` output samples: {captured, from}.
     captureAudio: function(samples) {
+      capturing = true;
+      wakeAudio();
       return new Promise(function(resolve) {
-        audioWaiters.push(resolve);
+        audioWaiters.push(function(captured) {
+          capturing = false;
+          resolve(captured);
+        });
         audio.node.port.postMessage({capture: samples});
       });
     },
