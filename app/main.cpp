@@ -1,11 +1,14 @@
 // brivantelo: betting on simulated horse races for one to four players at one keyboard.
+#include <getopt.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "flow/main_flow.h"
+#include "speaker/speaker.h"
 
 #if BRIVANTELO_HAVE_TERMINAL
 #include "terminal/terminal_game.h"
@@ -21,9 +24,22 @@ void printUsage() {
         "usage: brivantelo [options]\n"
         "  --terminal          play in this terminal (the default without a display)\n"
         "  --window            play in a window (the default with a display)\n"
-        "  --colors=MODE       terminal colours: truecolor, 256 or 16 (default: detected)\n"
-        "  --help              this text\n"
-        "  --version           the version and the credits");
+        "  --colors=MODE       terminal colours: truecolor, 256 or 16 (default: asked of the\n"
+        "                      terminal)\n"
+        "  --charset=SET       terminal characters: utf8, or ascii for terminals that show\n"
+        "                      no UTF-8 (default: utf8)\n"
+        "  --sound=OUTPUT      speaker (the sound device), bell (the terminal's bell for\n"
+        "                      beeps, no tunes) or off; over SSH the default is bell, as the\n"
+        "                      sound device would be the remote machine's\n"
+        "  --scale=MODE        window picture: fill (the largest 4:3 that fits, the default)\n"
+        "                      or integer (whole multiples of 400 lines only)\n"
+        "  -h, --help          this text\n"
+        "  -V, --version       the version and the credits\n"
+        "\n"
+        "keys: F1 instructions, F2 play, S sound on or off, Esc leaves the menu (and the\n"
+        "program); 0 at any question ends the game; Ctrl+C only beeps, as on the PC; in a\n"
+        "terminal Ctrl+Z opens the instructions, as F1 does; F11 toggles a window's full\n"
+        "screen. To leave: Esc in the menu, or close the window.");
 }
 
 void printVersion() {
@@ -38,6 +54,8 @@ enum class Place { Detect, Terminal, Window };
 
 struct Options {
     Place place = Place::Detect;
+    brivantelo::SoundOutput sound = brivantelo::SoundOutput::Auto;
+    bool integerScale = false;
 #if BRIVANTELO_HAVE_TERMINAL
     brivantelo::TerminalOptions terminal;
 #endif
@@ -49,14 +67,32 @@ int fail(const char* message, std::string_view detail = {}) {
     return 2;
 }
 
-int play(const Options& options) {
+int play(Options& options) {
+#if BRIVANTELO_HAVE_TERMINAL
+    options.terminal.sound = options.sound;
+#endif
 #if BRIVANTELO_HAVE_WINDOW
-    if (options.place == Place::Window ||
-        (options.place == Place::Detect && brivantelo::windowAvailable())) {
-        if (!brivantelo::windowAvailable()) {
-            return fail("no window can be opened here");
+    brivantelo::WindowOptions window;
+    window.sound = options.sound;
+    window.integerScale = options.integerScale;
+    if (options.place == Place::Window) {
+        const brivantelo::DisplayCheck display = brivantelo::checkDisplay();
+        if (!display.available) {
+            return fail("no window can be opened here: ", display.reason);
         }
-        return brivantelo::runInWindow(brivantelo::runProgram);
+        return brivantelo::runInWindow(brivantelo::runProgram, window);
+    }
+    if (options.place == Place::Detect) {
+        const brivantelo::DisplayCheck display = brivantelo::checkDisplay();
+        if (display.available) {
+            return brivantelo::runInWindow(brivantelo::runProgram, window);
+        }
+        // A display was named but is not there (a stale DISPLAY in tmux over SSH, say): the
+        // game plays in the terminal, and says why it is not in a window.
+        if (display.named && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
+            std::fprintf(stderr, "brivantelo: no window (%s): playing in the terminal\n",
+                         display.reason.c_str());
+        }
     }
 #else
     if (options.place == Place::Window) {
@@ -66,46 +102,119 @@ int play(const Options& options) {
 #if BRIVANTELO_HAVE_TERMINAL
     return brivantelo::runInTerminal(brivantelo::runProgram, options.terminal);
 #else
-    (void)options;
     return fail("this build has no terminal front end");
 #endif
+}
+
+enum OptionId {
+    terminalOption = 256,
+    windowOption,
+    colorsOption,
+    charsetOption,
+    soundOption,
+    scaleOption
+};
+
+// Parses `argv` into `options`; returns -1 to go on and play, else the exit status.
+int parse(int argc, char** argv, Options& options) {
+    static const option longOptions[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {"terminal", no_argument, nullptr, terminalOption},
+        {"window", no_argument, nullptr, windowOption},
+        {"colors", required_argument, nullptr, colorsOption},
+        {"charset", required_argument, nullptr, charsetOption},
+        {"sound", required_argument, nullptr, soundOption},
+        {"scale", required_argument, nullptr, scaleOption},
+        {nullptr, 0, nullptr, 0},
+    };
+    // getopt_long's own messages would not say where to look next: ours do.
+    opterr = 0;
+    for (;;) {
+        const int id = getopt_long(argc, argv, ":hV", longOptions, nullptr);
+        if (id == -1) {
+            break;
+        }
+        const std::string_view value = optarg != nullptr ? optarg : "";
+        switch (id) {
+            case 'h':
+                printUsage();
+                return 0;
+            case 'V':
+                printVersion();
+                return 0;
+            case terminalOption:
+                options.place = Place::Terminal;
+                break;
+            case windowOption:
+                options.place = Place::Window;
+                break;
+            case colorsOption: {
+#if BRIVANTELO_HAVE_TERMINAL
+                using Colors = brivantelo::TerminalOptions::Colors;
+                if (value == "truecolor" || value == "24bit") {
+                    options.terminal.colors = Colors::TrueColor;
+                } else if (value == "256") {
+                    options.terminal.colors = Colors::Palette256;
+                } else if (value == "16") {
+                    options.terminal.colors = Colors::Palette16;
+                } else {
+                    return fail("unknown colour mode: ", value);
+                }
+#endif
+                break;
+            }
+            case charsetOption: {
+#if BRIVANTELO_HAVE_TERMINAL
+                using Charset = brivantelo::TerminalOptions::Charset;
+                if (value == "utf8" || value == "utf-8") {
+                    options.terminal.charset = Charset::Utf8;
+                } else if (value == "ascii") {
+                    options.terminal.charset = Charset::Ascii;
+                } else {
+                    return fail("unknown character set: ", value);
+                }
+#endif
+                break;
+            }
+            case soundOption:
+                if (value == "speaker") {
+                    options.sound = brivantelo::SoundOutput::Speaker;
+                } else if (value == "bell") {
+                    options.sound = brivantelo::SoundOutput::Bell;
+                } else if (value == "off") {
+                    options.sound = brivantelo::SoundOutput::Off;
+                } else {
+                    return fail("unknown sound output: ", value);
+                }
+                break;
+            case scaleOption:
+                if (value == "integer") {
+                    options.integerScale = true;
+                } else if (value == "fill") {
+                    options.integerScale = false;
+                } else {
+                    return fail("unknown scale mode: ", value);
+                }
+                break;
+            case ':':
+                return fail("option needs a value: ", argv[optind - 1]);
+            default:
+                return fail("unknown option: ", argv[optind - 1]);
+        }
+    }
+    if (optind < argc) {
+        return fail("unknown option: ", argv[optind]);
+    }
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (option == "--help" || option == "-h") {
-            printUsage();
-            return 0;
-        }
-        if (option == "--version") {
-            printVersion();
-            return 0;
-        }
-        if (option == "--terminal") {
-            options.place = Place::Terminal;
-        } else if (option == "--window") {
-            options.place = Place::Window;
-        } else if (option.starts_with("--colors=")) {
-#if BRIVANTELO_HAVE_TERMINAL
-            using Colors = brivantelo::TerminalOptions::Colors;
-            const std::string_view mode = option.substr(9);
-            if (mode == "truecolor" || mode == "24bit") {
-                options.terminal.colors = Colors::TrueColor;
-            } else if (mode == "256") {
-                options.terminal.colors = Colors::Palette256;
-            } else if (mode == "16") {
-                options.terminal.colors = Colors::Palette16;
-            } else {
-                return fail("unknown colour mode: ", mode);
-            }
-#endif
-        } else {
-            return fail("unknown option: ", option);
-        }
+    if (const int status = parse(argc, argv, options); status >= 0) {
+        return status;
     }
     return play(options);
 }

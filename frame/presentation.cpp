@@ -12,13 +12,17 @@ int widthFor(int height) {
     return static_cast<int>(std::lround(height * 4.0 / 3.0));
 }
 
-Rect fit(int width, int height) {
-    int lines = height / frameHeight * frameHeight;
-    while (lines > 0 && widthFor(lines) > width) {
-        lines -= frameHeight;
+Rect fit(int width, int height, bool wholeMultiples) {
+    int lines = 0;
+    if (wholeMultiples) {
+        lines = height / frameHeight * frameHeight;
+        while (lines > 0 && widthFor(lines) > width) {
+            lines -= frameHeight;
+        }
     }
     if (lines <= 0) {
-        // Too small for 400 lines: the largest 4:3 that fits.
+        // The largest 4:3 that fits (also where whole multiples are asked for and the area
+        // is too small for 400 lines).
         lines = std::min(height, static_cast<int>(std::lround(width * 3.0 / 4.0)));
         lines = std::max(lines, 1);
     }
@@ -27,15 +31,15 @@ Rect fit(int width, int height) {
 
 }  // namespace
 
-Rect frameRect(int width, int height) {
-    Rect rect = fit(width, height);
+Rect frameRect(int width, int height, bool wholeMultiples) {
+    Rect rect = fit(width, height, wholeMultiples);
     rect.x = (width - rect.width) / 2;
     rect.y = (height - rect.height) / 2;
     return rect;
 }
 
-Rect startSize(int desktopWidth, int desktopHeight) {
-    const Rect rect = fit(desktopWidth * 9 / 10, desktopHeight * 9 / 10);
+Rect startSize(int desktopWidth, int desktopHeight, bool wholeMultiples) {
+    const Rect rect = fit(desktopWidth * 9 / 10, desktopHeight * 9 / 10, wholeMultiples);
     return {0, 0, rect.width, rect.height};
 }
 
@@ -56,6 +60,27 @@ std::uint32_t blend(std::uint32_t a, std::uint32_t b, int weight) {
 }  // namespace
 
 std::vector<Scaler::Tap> Scaler::taps(int shownSize, int frameSize) {
+    if (shownSize >= frameSize) {
+        // Enlarged: each window pixel is what it covers of the frame, at most two pixels, so
+        // whole factors repeat pixels exactly, an edge is at most one window pixel soft and
+        // every frame pixel is at least half of some window pixel. Counted in units of
+        // 1/shownSize of a frame pixel, so that edges land exactly.
+        std::vector<Tap> result(static_cast<std::size_t>(shownSize));
+        for (int i = 0; i < shownSize; ++i) {
+            const long long begin = 1LL * i * frameSize;
+            const long long end = begin + frameSize;
+            Tap& tap = result[static_cast<std::size_t>(i)];
+            tap.first = static_cast<int>(begin / shownSize);
+            tap.second = static_cast<int>((end - 1) / shownSize);
+            const long long edge = 1LL * tap.second * shownSize;
+            tap.weight = tap.first == tap.second
+                             ? 0
+                             : static_cast<int>(((end - edge) * 256 + frameSize / 2) / frameSize);
+        }
+        return result;
+    }
+    // Made smaller (a tiny window): as if enlarged by a whole factor past the shown size and
+    // smoothed down to it.
     const int factor = std::max(1, (shownSize + frameSize - 1) / frameSize);
     const int enlarged = frameSize * factor;
     std::vector<Tap> result(static_cast<std::size_t>(std::max(shownSize, 0)));
@@ -81,10 +106,10 @@ std::vector<Scaler::Tap> Scaler::taps(int shownSize, int frameSize) {
     return result;
 }
 
-Scaler::Scaler(int width, int height)
+Scaler::Scaler(int width, int height, bool wholeMultiples)
     : width_(std::max(width, 1)),
       height_(std::max(height, 1)),
-      shown_(frameRect(width_, height_)),
+      shown_(frameRect(width_, height_, wholeMultiples)),
       columns_(taps(shown_.width, frameWidth)),
       rows_(taps(shown_.height, frameHeight)) {}
 

@@ -1,5 +1,5 @@
 // Where the 640 × 400 frame goes in a window: shown at 4:3 (each pixel 1.2 times as tall as
-// it is wide), at a whole multiple of 400 lines whenever the window has room for one.
+// it is wide), as large as fits, or at whole multiples of 400 lines only where asked.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,13 @@ struct Rect {
 };
 
 // The frame's place in a drawable area of `width` × `height` pixels, centred; the rest is
-// border.
-Rect frameRect(int width, int height);
+// border. The frame is the largest 4:3 that fits; with `wholeMultiples`, the largest whole
+// multiple of 400 lines that fits (a smaller 4:3 where not even 400 lines fit).
+Rect frameRect(int width, int height, bool wholeMultiples = false);
 
-// The window's first size on a desktop of `width` × `height`: the largest whole multiple
-// of 400 lines that fits in nine tenths of it (or a smaller 4:3 on a tiny desktop).
-Rect startSize(int desktopWidth, int desktopHeight);
+// The window's first size on a desktop of `width` × `height`: the frame's size in nine
+// tenths of it.
+Rect startSize(int desktopWidth, int desktopHeight, bool wholeMultiples = false);
 
 struct Frame;
 
@@ -32,7 +33,7 @@ struct Frame;
 // crisp and no column is wider than its neighbours. Pixels are 0xRRGGBB in 32 bits.
 class Scaler {
   public:
-    Scaler(int width, int height);
+    Scaler(int width, int height, bool wholeMultiples = false);
 
     const Rect& shown() const { return shown_; }
     int width() const { return width_; }

@@ -1,10 +1,15 @@
 // The speaker on SDL's audio: the callback renders from segments that the program hands it
 // through a lock-free queue, so neither side ever waits for the other.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 
+#include "speaker/device_lead.h"
 #include "speaker/private/silent_speaker.h"
 #include "speaker/private/spsc_queue.h"
 #include "speaker/speaker.h"
@@ -18,11 +23,38 @@ using speaker::Segment;
 
 // About 11 ms per callback.
 constexpr int bufferSamples = 512;
-// Sounds that start "now" are placed two buffers ahead: the callback under way and the next
-// one have then not yet rendered the place where they begin.
-constexpr std::int64_t leadSamples = 2 * bufferSamples;
 // A device silent for two seconds is closed until the next sound.
 constexpr std::int64_t idleSamples = 2 * speaker::sampleRate;
+
+// Sound libraries print their complaints (ALSA one line per device it probes without a sound
+// card) on stderr, where they would land on the terminal or in the user's log: stderr goes
+// to /dev/null while the device is brought up or down.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) {
+            dup2(null, STDERR_FILENO);
+        }
+        if (null >= 0) {
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
 
 class DeviceSpeaker final : public Speaker {
   public:
@@ -31,8 +63,11 @@ class DeviceSpeaker final : public Speaker {
     DeviceSpeaker& operator=(const DeviceSpeaker&) = delete;
 
     bool start() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            return false;
+        {
+            const QuietStderr quiet;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                return false;
+            }
         }
         subsystemUp_ = true;
         return openDevice();
@@ -41,6 +76,7 @@ class DeviceSpeaker final : public Speaker {
     ~DeviceSpeaker() override {
         closeDevice();
         if (subsystemUp_) {
+            const QuietStderr quiet;
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
@@ -58,8 +94,17 @@ class DeviceSpeaker final : public Speaker {
             }
         }
         follower_.follow(machine.sound, machine.clock.elapsedSeconds(),
-                         rendered_.load(std::memory_order_acquire), leadSamples,
+                         rendered_.load(std::memory_order_acquire), leadSamples_,
                          [this](const Segment& s) { return queue_.push(s); });
+        // A device opened paused gets its first sounds before it takes its first buffers: one
+        // that takes several at once would otherwise have rendered them silent already.
+        if (paused_ && follower_.scheduledEnd() > rendered_.load(std::memory_order_acquire)) {
+            SDL_PauseAudioDevice(device_, 0);
+            paused_ = false;
+        } else if (paused_ && !follower_.hasPending(machine.sound)) {
+            closeDevice();  // nothing audible came of it
+            return;
+        }
         if (!follower_.hasPending(machine.sound) &&
             rendered_.load(std::memory_order_acquire) >= follower_.scheduledEnd() + idleSamples) {
             closeDevice();
@@ -77,17 +122,24 @@ class DeviceSpeaker final : public Speaker {
         want.userdata = this;
         SDL_AudioSpec have{};
         // SDL converts to whatever the device takes, so the synth always sees 48 kHz mono.
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        // The device stays paused until the caller has handed it its first sounds.
+        {
+            const QuietStderr quiet;
+            device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        }
         if (device_ == 0) {
             return false;
         }
-        SDL_PauseAudioDevice(device_, 0);
+        // The device may have taken larger buffers than asked for.
+        leadSamples_ = speaker::leadSamplesFor(std::max<int>(bufferSamples, have.samples));
+        paused_ = true;
         return true;
     }
 
     // Waits for the callback under way to end; none runs after it.
     void closeDevice() {
         if (device_ != 0) {
+            const QuietStderr quiet;
             SDL_CloseAudioDevice(device_);
             device_ = 0;
         }
@@ -109,6 +161,8 @@ class DeviceSpeaker final : public Speaker {
 
     SDL_AudioDeviceID device_ = 0;
     bool subsystemUp_ = false;
+    std::int64_t leadSamples_ = speaker::leadSamplesFor(bufferSamples);
+    bool paused_ = true;
     speaker::ToneSynth synth_;
     speaker::SpscQueue<Segment, 4096> queue_;
     std::atomic<std::int64_t> rendered_{0};

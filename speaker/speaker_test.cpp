@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "console/canvas.h"
 #include "console/machine.h"
+#include "speaker/device_lead.h"
 #include "speaker/private/spsc_queue.h"
 #include "speaker/speaker.h"
 #include "speaker/timeline_follower.h"
@@ -278,6 +280,96 @@ TEST(Follower, TiesModelTimeToTheDevice) {
     EXPECT_EQ(got[3].startSample, 901600);
 }
 
+// A device that fills its first buffers at once (as sound servers ask), then takes one
+// buffer at a time, run against the follower as a front end feeds it: the next tone of a run
+// is added when the one before starts, and handed on at a service point up to
+// `feederLateSeconds` later. Counts the runs (of `runs`) with a dropout: a place inside the
+// run that the device took before a tone was there.
+struct BurstyDevice {
+    // Buffers taken at once when it starts.
+    int firstBuffers = 4;
+    int bufferSamples = 512;
+    // How fast the device's clock runs against the program's.
+    double rate = 1.0;
+    double feederLateSeconds = 0.002;
+    // Held until the first sound is handed over; else running from its opening, and the
+    // first position read is from before its first buffers.
+    bool openedPaused = true;
+};
+
+int runsWithDropouts(const BurstyDevice& device, std::int64_t leadSamples, int runs) {
+    constexpr int tones = 204;  // the bankruptcy sweep: 4 × 51 tones of 8.2 ms
+    constexpr double toneSeconds = 0.15 / ticksPerSecond;
+    std::uint32_t random = 12345;
+    auto jitter = [&] {
+        random = random * 1664525U + 1013904223U;
+        return static_cast<double>(random >> 8) / static_cast<double>(1U << 24);
+    };
+    int spoiled = 0;
+    for (int run = 0; run < runs; ++run) {
+        SoundTimeline sound;
+        TimelineFollower follower;
+        const double start = 100.0 + run * 10.0;
+        const std::int64_t openedAt = 1000000LL * run;
+        const std::int64_t first = std::int64_t{device.firstBuffers} * device.bufferSamples;
+        bool dropout = false;
+        std::int64_t lastEnd = -1;
+        sound.addTone(start, 400, toneSeconds);
+        for (int k = 0; k < tones; ++k) {
+            const double now =
+                start + k * toneSeconds + (k == 0 ? 0 : jitter() * device.feederLateSeconds);
+            if (k + 1 < tones) {
+                sound.addTone(start + k * toneSeconds, 401 + k, toneSeconds);
+            }
+            // What the device has taken by now: its first buffers, then one buffer at a time.
+            const double since = (now - start) * device.rate * sampleRate;
+            const std::int64_t buffers =
+                (static_cast<std::int64_t>(since) + device.bufferSamples - 1) /
+                device.bufferSamples;
+            const std::int64_t taken = openedAt + first + buffers * device.bufferSamples;
+            const std::int64_t seen = k == 0 ? openedAt : taken;
+            follower.follow(sound, now, seen, leadSamples, [&](const Segment& s) {
+                dropout =
+                    dropout || s.startSample < taken || (lastEnd >= 0 && s.startSample > lastEnd);
+                lastEnd = s.endSample;
+                return true;
+            });
+        }
+        spoiled += dropout ? 1 : 0;
+    }
+    return spoiled;
+}
+
+// A device that takes several buffers at once, or a feeder held up now and then, must find
+// each tone of a fast run already in place: no run of 20 has a hole.
+TEST(Follower, FastRunsHaveNoDropoutsOnBurstyDevices) {
+    struct Case {
+        const char* what;
+        BurstyDevice device;
+    };
+    const Case cases[] = {
+        {"four buffers at once", {4, 512, 1.0, 0.002, true}},
+        {"three buffers at once, a feeder late by 10 ms", {3, 512, 1.0, 0.010, true}},
+        {"one at a time, a feeder late by 30 ms", {1, 512, 1.0, 0.030, true}},
+        {"four buffers of 1024 at once", {4, 1024, 1.0, 0.002, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(runsWithDropouts(c.device, leadSamplesFor(c.device.bufferSamples), 20), 0);
+    }
+    if (std::getenv("BRIVANTELO_DROPOUT_FIGURES") != nullptr) {
+        for (const Case& c : cases) {
+            BurstyDevice unpaused = c.device;
+            unpaused.openedPaused = false;
+            std::printf(
+                "%s: runs of 20 with a dropout: two buffers' lead, running from opening %d; "
+                "the lead for the buffers, held until fed %d\n",
+                c.what, runsWithDropouts(unpaused, 2 * c.device.bufferSamples, 20),
+                runsWithDropouts(c.device, leadSamplesFor(c.device.bufferSamples), 20));
+        }
+    }
+}
+
 // Where the terminal's bell rings the beeps, the speaker hands on only the tones.
 TEST(Follower, PassesOverBeepsRungElsewhere) {
     SoundTimeline sound;
@@ -398,6 +490,29 @@ TEST(Queue, CarriesEveryValueAcrossThreadsInOrder) {
     EXPECT_FALSE(queue.front());
 }
 
+// Over SSH the sound device is the remote machine's: the bell is the default there; a choice
+// made on the command line stands everywhere.
+TEST(SoundOutputChoice, OverSshTheBell) {
+    struct Case {
+        SoundOutput asked;
+        const char* connection;
+        const char* tty;
+        SoundOutput expected;
+    };
+    const Case cases[] = {
+        {SoundOutput::Auto, nullptr, nullptr, SoundOutput::Speaker},
+        {SoundOutput::Auto, "10.0.0.1 50000 10.0.0.2 22", nullptr, SoundOutput::Bell},
+        {SoundOutput::Auto, nullptr, "/dev/pts/3", SoundOutput::Bell},
+        {SoundOutput::Auto, "", "", SoundOutput::Speaker},
+        {SoundOutput::Speaker, "10.0.0.1 50000 10.0.0.2 22", "/dev/pts/3", SoundOutput::Speaker},
+        {SoundOutput::Off, nullptr, nullptr, SoundOutput::Off},
+        {SoundOutput::Bell, nullptr, nullptr, SoundOutput::Bell},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseSoundOutput(c.asked, c.connection, c.tty), c.expected);
+    }
+}
+
 #if BRIVANTELO_SPEAKER_HAS_SDL
 // What a speaker opened on SDL's disk driver plays while `play` runs with it: the driver
 // writes the device's samples to a file, 48 kHz float mono as we ask, so no conversion
@@ -441,6 +556,32 @@ TEST(Device, PlaysThroughSdl) {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
     });
     expectOneSound(s, 0.3, 1047);
+}
+
+// The sound libraries' complaints (ALSA without a sound card prints a line for each device it
+// probes) never reach stderr: they would land on the terminal or in the user's log.
+TEST(Device, OpeningIsQuiet) {
+    const std::string file =
+        testing::TempDir() + "brivantelo_speaker_stderr_" + std::to_string(getpid()) + ".txt";
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int capture = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(capture, 0);
+    dup2(capture, STDERR_FILENO);
+    close(capture);
+    {
+        Machine machine;
+        machine.sound.addTone(0, 1047, 0.05);
+        auto device = Speaker::open();
+        device->follow(machine);
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::ifstream in(file);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    std::remove(file.c_str());
+    EXPECT_EQ(said, "");
 }
 
 // A device silent for a while is closed, and the next sound opens it again: the disk driver

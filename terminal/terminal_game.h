@@ -2,12 +2,19 @@
 #pragma once
 
 #include "console/machine.h"
+#include "speaker/speaker.h"
 
 namespace brivantelo {
 
 struct TerminalOptions {
     enum class Colors { Auto, TrueColor, Palette256, Palette16 };
     Colors colors = Colors::Auto;
+    // How the screen's characters are written: UTF-8, or one plain ASCII character per cell
+    // for terminals that show no UTF-8. Auto writes UTF-8 and, when the locale's character
+    // set is not UTF-8, tells on stderr after the game that ascii exists.
+    enum class Charset { Auto, Utf8, Ascii };
+    Charset charset = Charset::Auto;
+    SoundOutput sound = SoundOutput::Auto;
 };
 
 // Runs `program` in the terminal on stdin/stdout; returns the exit status (2 with a one-line

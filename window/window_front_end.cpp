@@ -18,11 +18,11 @@ constexpr auto busyFrameInterval = std::chrono::milliseconds(8);
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd(Speaker& speaker, SteadyClock::time_point start)
-    : speaker_(speaker), start_(start) {
+WindowFrontEnd::WindowFrontEnd(Speaker& speaker, SteadyClock::time_point start, bool wholeMultiples)
+    : speaker_(speaker), start_(start), wholeMultiples_(wholeMultiples) {
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
-    const Rect size = startSize(desktop.w, desktop.h);
+    const Rect size = startSize(desktop.w, desktop.h, wholeMultiples_);
     window_ =
         SDL_CreateWindow("Brivantelo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                          size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -132,7 +132,7 @@ void WindowFrontEnd::present(const Machine& machine) {
     const bool resized =
         !scaler_ || scaler_->width() != surface->w || scaler_->height() != surface->h;
     if (resized) {
-        scaler_.emplace(surface->w, surface->h);
+        scaler_.emplace(surface->w, surface->h, wholeMultiples_);
     }
     const auto [from, to] = renderChange(display, blinkOn, change, *frame_);
     if (!change.none()) {

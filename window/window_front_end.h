@@ -20,8 +20,9 @@ class WindowFrontEnd final : public FrontEnd {
   public:
     using SteadyClock = std::chrono::steady_clock;
 
-    // Opens the window (SDL's video must be up); `start` is when model time 0 was.
-    WindowFrontEnd(Speaker& speaker, SteadyClock::time_point start);
+    // Opens the window (SDL's video must be up); `start` is when model time 0 was. With
+    // `wholeMultiples` the picture keeps to whole multiples of 400 lines.
+    WindowFrontEnd(Speaker& speaker, SteadyClock::time_point start, bool wholeMultiples = false);
     ~WindowFrontEnd() override;
     WindowFrontEnd(const WindowFrontEnd&) = delete;
     WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -43,6 +44,7 @@ class WindowFrontEnd final : public FrontEnd {
 
     Speaker& speaker_;
     SteadyClock::time_point start_;
+    bool wholeMultiples_ = false;
     SDL_Window* window_ = nullptr;
     std::optional<frame::Scaler> scaler_;
     // The frame on the screen.

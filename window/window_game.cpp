@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "speaker/speaker.h"
 #include "window/window_front_end.h"
@@ -25,17 +26,49 @@ double localSecondsSinceMidnight() {
 
 }  // namespace
 
-bool windowAvailable() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) {
+bool realVideoDriver(const char* name) {
+    // The drivers that put windows on a screen; SDL's offscreen and dummy drivers do not.
+    static const char* const shown[] = {"x11",     "wayland", "kmsdrm",  "cocoa",
+                                        "windows", "winrt",   "uikit",   "android",
+                                        "haiku",   "RPI",     "vivante", "directfb"};
+    if (name == nullptr) {
         return false;
     }
-    // Left up for runWindowGame, which would bring it up again anyway.
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    for (const char* driver : shown) {
+        if (SDL_strcasecmp(name, driver) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
-int runInWindow(const Program& program) {
+DisplayCheck checkDisplay() {
+    DisplayCheck check;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    check.named = (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+    if (!check.named) {
+        check.reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return check;
+    }
+    // Left up for runInWindow, which would bring it up again anyway.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        check.reason = std::string("the display does not answer: ") + SDL_GetError();
+        return check;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!realVideoDriver(driver)) {
+        check.reason =
+            std::string("the display does not answer (SDL would draw unseen, with its ") +
+            (driver != nullptr ? driver : "unknown") + " driver)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return check;
+    }
+    check.available = true;
+    return check;
+}
+
+int runInWindow(const Program& program, const WindowOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     // Only what the game uses: the joystick subsystem would turn SDL's event wait into
     // polling.
@@ -52,8 +85,11 @@ int runInWindow(const Program& program) {
     {
         Machine machine;
         machine.clock.setTimeOfDayAtStart(localSecondsSinceMidnight());
-        const auto speaker = Speaker::open();
-        window::WindowFrontEnd frontEnd(*speaker, start);
+        // A window has no bell: only the sound device makes a sound.
+        const SoundOutput sound =
+            chooseSoundOutput(options.sound, std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"));
+        const auto speaker = sound == SoundOutput::Speaker ? Speaker::open() : Speaker::silent();
+        window::WindowFrontEnd frontEnd(*speaker, start, options.integerScale);
         if (frontEnd.opened()) {
             machine.attach(&frontEnd);
             program(machine);

@@ -3,11 +3,15 @@
 
 namespace brivantelo {
 
-bool windowAvailable() {
+DisplayCheck checkDisplay() {
+    return {false, false, "this build has no window front end"};
+}
+
+bool realVideoDriver(const char*) {
     return false;
 }
 
-int runInWindow(const Program&) {
+int runInWindow(const Program&, const WindowOptions&) {
     return 2;
 }
 
