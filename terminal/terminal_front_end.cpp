@@ -13,32 +13,6 @@ namespace {
 
 // Between two key polls the picture is refreshed at most this often.
 constexpr double pumpPresentSeconds = 1.0 / 60.0;
-// Kitty images of the page: one per cell row, numbered from here.
-constexpr int kittyFirstImageId = 7100;
-
-// The cell rows of the image whose page lines differ between `page` and `before`.
-std::vector<bool> changedImageRows(const GraphicsPage& page, const GraphicsPage& before,
-                                   const ImagePlacement& placement, int cellHeight) {
-    const int scaledHeight = GraphicsPage::height * placement.scale;
-    std::vector<bool> dirty(static_cast<std::size_t>(placement.box.rows), false);
-    for (int row = 0; row < placement.box.rows; ++row) {
-        const int firstPageRow = row * cellHeight / placement.scale;
-        const int lastPageRow = std::min(scaledHeight, (row + 1) * cellHeight) / placement.scale;
-        for (int y = firstPageRow; y < std::min(lastPageRow + 1, GraphicsPage::height); ++y) {
-            const auto offset = static_cast<std::ptrdiff_t>(y) * GraphicsPage::width;
-            const auto line = page.pixels.begin() + offset;
-            if (!std::equal(line, line + GraphicsPage::width, before.pixels.begin() + offset)) {
-                dirty[static_cast<std::size_t>(row)] = true;
-                break;
-            }
-        }
-    }
-    return dirty;
-}
-
-std::string cursorTo(int row, int column) {
-    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-}
 
 }  // namespace
 
@@ -359,39 +333,15 @@ void TerminalFrontEnd::draw(const Display& display, RenderSettings settings,
 
 std::string TerminalFrontEnd::imageOverlay(const Display& display, const ImagePlacement& placement,
                                            bool whole) {
-    const GraphicsPage& page = display.page;
-    const int cellHeight = capabilities_.cellHeight;
-    const int scaledHeight = GraphicsPage::height * placement.scale;
-    if (!imagePage_ || imagePage_->backgroundColor != page.backgroundColor ||
-        imagePage_->palette != page.palette) {
-        whole = true;
-    }
-    const std::vector<bool> dirty =
-        whole ? std::vector<bool>(static_cast<std::size_t>(placement.box.rows), true)
-              : changedImageRows(page, *imagePage_, placement, cellHeight);
-    std::string out;
-    for (int row = 0; row < placement.box.rows;) {
-        if (!dirty[static_cast<std::size_t>(row)]) {
-            ++row;
-            continue;
-        }
-        int end = row + 1;
-        // Kitty images go one per cell row so that each can be replaced on its own; sixels
-        // simply paint over, so neighbouring rows go together.
-        while (!capabilities_.kittyGraphics && end < placement.box.rows &&
-               dirty[static_cast<std::size_t>(end)]) {
-            ++end;
-        }
-        ImageBand band;
-        band.scale = placement.scale;
-        band.firstRow = row * cellHeight;
-        band.rowCount = std::min(scaledHeight, end * cellHeight) - band.firstRow;
-        out += cursorTo(placement.box.row + row, placement.box.column);
-        out += capabilities_.kittyGraphics ? encodeKitty(page, band, kittyFirstImageId + row)
-                                           : encodeSixel(page, band);
-        row = end;
-    }
-    return out;
+    ImageGeometry geometry;
+    geometry.scale = placement.scale;
+    geometry.cellWidth = capabilities_.cellWidth;
+    geometry.cellHeight = capabilities_.cellHeight;
+    geometry.row = placement.box.row;
+    geometry.column = placement.box.column;
+    const GraphicsPage* before = whole || !imagePage_ ? nullptr : &*imagePage_;
+    return imageUpdate(display.page, before, geometry,
+                       capabilities_.kittyGraphics ? ImageProtocol::Kitty : ImageProtocol::Sixel);
 }
 
 }  // namespace brivantelo::terminal

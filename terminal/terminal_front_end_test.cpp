@@ -294,11 +294,12 @@ TEST(TerminalFrontEnd, ShowsThePageAsSixelsWhenTheTerminalAnswersWithThem) {
     const std::string course = session.drawCourse();
     // 80 × 8 by 24 × 16 pixels hold the page once; 40 × 13 cells in the middle.
     EXPECT_NE(course.find("\x1b[7;21H\x1bP0;1;0q\"1;1;320;200"), std::string::npos);
-    // A step that changes the top cell row sends that band only.
+    // A step that changes the top cell row sends the band of its changed cells only: x 100 to
+    // 110 are cells 12 and 13 of the image, y 2 the first six-pixel band.
     session.canvas.drawLine(100, 2, 110, 2, 2);
     session.machine.wait(0.03);
     const std::string step = session.pty.output();
-    EXPECT_NE(step.find("\x1b[7;21H\x1bP0;1;0q\"1;1;320;16#"), std::string::npos) << step;
+    EXPECT_NE(step.find("\x1b[7;33H\x1bP0;1;0q\"1;1;16;6#"), std::string::npos) << step;
     EXPECT_EQ(step.find("\x1bP", step.find("\x1bP") + 1), std::string::npos);
     EXPECT_LT(step.size(), 2000u);
 }
@@ -307,11 +308,26 @@ TEST(TerminalFrontEnd, PrefersKittyImagesWhereTheTerminalHasThem) {
     Session session;
     session.start("\x1b[?1u\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?2026;2$y\x1b[?62;4c");
     const std::string course = session.drawCourse();
-    EXPECT_NE(course.find("\x1b_Ga=T,f=24,q=2,C=1,s=320,v=16,i=7100,"), std::string::npos);
-    EXPECT_NE(course.find("\x1b_Ga=T,f=24,q=2,C=1,s=320,v=8,i=7112,"), std::string::npos);
+    // The page goes whole, compressed, at the image's corner.
+    EXPECT_NE(course.find("\x1b[7;21H\x1b_Ga=d,d=I,q=2,i=7100\x1b\\"
+                          "\x1b_Ga=T,f=24,o=z,q=2,C=1,s=320,v=200,i=7100,"),
+              std::string::npos);
     EXPECT_EQ(course.find("\x1bP"), std::string::npos);
     // Synchronized output wraps the frame.
     EXPECT_EQ(course.rfind("\x1b[?2026h", 0), 0u) << course.substr(0, 40);
+    // A step sends the tiles it touched over it: x 100 to 110 are in the tile of cells 12
+    // and 13, the seventh of the top row.
+    session.canvas.drawLine(100, 2, 110, 2, 2);
+    session.machine.wait(0.03);
+    const std::string step = session.pty.output();
+    EXPECT_NE(step.find("\x1b[7;33H\x1b_Ga=d,d=I,q=2,i=7107\x1b\\"
+                        "\x1b_Ga=T,f=24,o=z,q=2,C=1,s=16,v=16,i=7107,z=1,"),
+              std::string::npos)
+        << step;
+    EXPECT_EQ(step.find("a=T", step.find("a=T") + 1), std::string::npos);
+    // Nothing changed, nothing sent.
+    session.machine.wait(0.03);
+    EXPECT_EQ(session.pty.output(), "");
 }
 
 TEST(TerminalFrontEnd, DrawsThePageInCellsWithoutImages) {
