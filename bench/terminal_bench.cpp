@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/canvas.h"
@@ -116,13 +117,15 @@ void raceSteps(ColorMode mode) {
     }
 }
 
-// The real game on a pseudo-terminal of 80 × 25.
+// The real game on a pseudo-terminal, 80 × 25 unless told, in cells of 8 × 16 pixels.
 class GameOnPty {
   public:
-    GameOnPty() {
+    explicit GameOnPty(int columns = 80, int rows = 25) {
         winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
+        size.ws_col = static_cast<unsigned short>(columns);
+        size.ws_row = static_cast<unsigned short>(rows);
+        size.ws_xpixel = static_cast<unsigned short>(columns * 8);
+        size.ws_ypixel = static_cast<unsigned short>(rows * 16);
         started_ = Clock::now();
         pid_ = forkpty(&master_, nullptr, nullptr, &size);
         if (pid_ == 0) {
@@ -171,16 +174,42 @@ class GameOnPty {
         }
         return total;
     }
-    // CPU share of one core over `seconds`, reading (and dropping) output meanwhile.
-    double cpuShare(double seconds) {
+    // Context switches of all the game's threads: each is a wakeup or a preemption.
+    double switches() const {
+        double total = 0;
+        const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+            std::ifstream status(task.path() / "status");
+            std::string line;
+            while (std::getline(status, line)) {
+                if (line.find("ctxt_switches:") != std::string::npos) {
+                    total += std::stod(line.substr(line.find(':') + 1));
+                }
+            }
+        }
+        return total;
+    }
+    // CPU share of one core over `seconds`, reading output meanwhile.
+    double cpuShare(double seconds) { return measure(seconds).cpuShare; }
+    struct Load {
+        double cpuShare = 0;
+        double wakeupsPerSecond = 0;
+        double bytes = 0;
+    };
+    Load measure(double seconds) {
         const double before = cpuSeconds();
+        const double switchesBefore = switches();
+        const std::size_t bytesBefore = output_.size();
         const auto end = Clock::now() + std::chrono::duration<double>(seconds);
         char buffer[65536];
         while (Clock::now() < end) {
             pollRead(buffer, sizeof buffer);
         }
-        return (cpuSeconds() - before) / seconds;
+        return {(cpuSeconds() - before) / seconds, (switches() - switchesBefore) / seconds,
+                static_cast<double>(output_.size() - bytesBefore)};
     }
+    // Reads output for `seconds`.
+    void drain(double seconds) { measure(seconds); }
     // The resident memory now, from /proc: total, anonymous and file-backed (libraries).
     std::string residentMemory() const {
         std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
@@ -280,13 +309,70 @@ void realGame() {
     std::printf("CPU during the race animation: %.2f %% of a core\n", 100 * game.cpuShare(6));
 }
 
+// The game's load in one picture mode: the terminal answers the start-up queries as one of
+// that kind would. Per mille of a core and wakeups per second at the menu and during a
+// race, and the bytes a race step sends.
+void pictureMode(const char* name, const std::string& answers, int columns, int rows) {
+    GameOnPty game(columns, rows);
+    if (game.waitFor("\x1b[c") < 0) {
+        std::printf("%s: the game asked nothing\n", name);
+        return;
+    }
+    game.send(answers);
+    game.waitFor("Premi un tasto per iniziare.");
+    game.send("x");
+    game.waitFor("Premi:");
+    game.drain(0.5);
+    const GameOnPty::Load menu = game.measure(3);
+    // Sound off, so that the race's figures are the picture's alone.
+    game.send("s");
+    game.drain(0.3);
+    game.send("\x1bOQ");
+    game.waitFor("giocatori");
+    game.send("1\r");
+    game.waitFor("CHIAMI");
+    game.send("Anna\r");
+    game.waitFor("batti il numero");
+    game.send("2\r");
+    game.waitFor("quanto punti");
+    game.send("100\r");
+    game.waitFor("partire.");
+    game.send("x");
+    // The course, then the countdown of 4 s; then the horses run for at least 8 s.
+    game.drain(4.5);
+    constexpr double raceSeconds = 6;
+    const GameOnPty::Load race = game.measure(raceSeconds);
+    // A step is the 0.4 s pause and its drawing.
+    const double steps = raceSeconds / 0.4;
+    std::printf(
+        "%-6s at %3d x %2d: menu %5.2f per mille, %5.1f wakeups/s; race %5.2f per mille, "
+        "%5.1f wakeups/s, %8.0f bytes per step\n",
+        name, columns, rows, 1000 * menu.cpuShare, menu.wakeupsPerSecond, 1000 * race.cpuShare,
+        race.wakeupsPerSecond, race.bytes / steps);
+}
+
+void pictureModes() {
+    const std::string cellSize = "\x1b[6;16;8t";
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{200, 60}}) {
+        pictureMode("cells", "\x1b[?62;22c", columns, rows);
+        pictureMode("sixel", cellSize + "\x1b[?62;4;22c", columns, rows);
+        pictureMode("kitty", "\x1b_Gi=31;OK\x1b\\" + cellSize + "\x1b[?62;22c", columns, rows);
+    }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // "images": only the figures of the picture modes.
+    if (argc > 1 && std::string(argv[1]) == "images") {
+        pictureModes();
+        return 0;
+    }
     for (const ColorMode mode :
          {ColorMode::TrueColor, ColorMode::Palette256, ColorMode::Palette16}) {
         raceSteps(mode);
     }
     realGame();
+    pictureModes();
     return 0;
 }
