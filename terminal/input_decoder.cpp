@@ -397,7 +397,7 @@ std::optional<double> InputDecoder::deadline() const {
         case State::Ground:
             return std::nullopt;
         case State::Escape:
-            return escapeSeconds_ + escapeSilenceSeconds;
+            return escapeSeconds_ + escapeSilence_;
         case State::Paste:
             return lastByteSeconds_ + pasteSilenceSeconds;
         default:
@@ -424,7 +424,7 @@ void InputDecoder::expireSequence(double nowSeconds, std::vector<InputEvent>& ou
 }
 
 void InputDecoder::expireEscape(double nowSeconds, std::vector<InputEvent>& out) {
-    if (state_ == State::Escape && nowSeconds - escapeSeconds_ >= escapeSilenceSeconds) {
+    if (state_ == State::Escape && nowSeconds - escapeSeconds_ >= escapeSilence_) {
         out.push_back(keyEvent(Key::Esc));
         state_ = State::Ground;
     }

@@ -52,12 +52,12 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
          "Up Down Delete PageUp F5 F10"},
 
         // Esc alone only after its silence; a sequence that follows quickly is one key.
-        {"Esc pending before the silence", {{"\x1b", 0}}, 0.049, ""},
-        {"Esc after 50 ms of silence", {{"\x1b", 0}}, 0.05, "Esc"},
-        {"Esc, then a key long after", {{"\x1b", 0}, {"a", 0.2}}, -1, "Esc 'a'"},
+        {"Esc pending before the silence", {{"\x1b", 0}}, 0.199, ""},
+        {"Esc after 200 ms of silence", {{"\x1b", 0}}, 0.2, "Esc"},
+        {"Esc, then a key long after", {{"\x1b", 0}, {"a", 0.3}}, -1, "Esc 'a'"},
         {"F1 split across reads", {{"\x1b", 0}, {"O", 0.01}, {"P", 0.02}}, 1.0, "F1"},
         {"F1 split inside its number", {{"\x1b[1", 0}, {"1~", 0.09}}, -1, "F1"},
-        {"Esc twice", {{"\x1b\x1b", 0}}, 0.1, "Esc Esc"},
+        {"Esc twice", {{"\x1b\x1b", 0}}, 0.25, "Esc Esc"},
         {"kitty Esc needs no wait", {{"\x1b[27u", 0}}, -1, "Esc"},
 
         // Enter, Backspace, Ctrl+Break, control characters.
@@ -226,8 +226,41 @@ TEST(InputDecoder, AsksToBePolledOnlyWhileAnEscWaits) {
     decoder.feed("\x1b", 1.0);
     ASSERT_TRUE(decoder.deadline());
     EXPECT_DOUBLE_EQ(*decoder.deadline(), 1.0 + InputDecoder::escapeSilenceSeconds);
-    EXPECT_EQ(describe(decoder.poll(1.06)), "Esc");
+    EXPECT_EQ(describe(decoder.poll(1.25)), "Esc");
     EXPECT_FALSE(decoder.deadline());
+}
+
+// Over a slow link the rest of an F1 or F2 comes late after its Esc: up to the Esc wait it is
+// still the function key (never an Esc, which would end the program in the menu). Under the
+// kitty keyboard protocol the Esc key is a sequence of its own and comes at once, and a lone
+// Esc byte waits longer.
+TEST(InputDecoder, ASplitFunctionKeyIsNoEscOverASlowLink) {
+    const struct {
+        bool kitty;
+        const char* first;
+        double late;
+        const char* rest;
+        const char* expected;
+    } cases[] = {
+        {false, "\x1b", 0.15, "OP", "F1"},   {false, "\x1b", 0.15, "OQ", "F2"},
+        {false, "\x1b", 0.19, "[12~", "F2"}, {false, "\x1b", 0.25, "x", "Esc 'x'"},
+        {true, "\x1b", 0.6, "OP", "F1"},     {true, "\x1b[27u", 0.0, "", "Esc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.rest) + (c.kitty ? " (kitty)" : ""));
+        InputDecoder decoder;
+        if (c.kitty) {
+            decoder.setKittyKeyboard();
+        }
+        std::vector<InputEvent> events = decoder.feed(c.first, 1.0);
+        for (double t = 1.0; t < 1.0 + c.late; t += 0.01) {
+            const auto polled = decoder.poll(t);
+            events.insert(events.end(), polled.begin(), polled.end());
+        }
+        const auto rest = decoder.feed(c.rest, 1.0 + c.late);
+        events.insert(events.end(), rest.begin(), rest.end());
+        EXPECT_EQ(describe(events), c.expected);
+    }
 }
 
 TEST(InputDecoder, AsksToBePolledWhileASequenceOrAPasteIsUnfinished) {

@@ -50,8 +50,13 @@ std::string describe(const std::vector<InputEvent>& events);
 
 class InputDecoder {
   public:
-    // A lone Esc byte is the Esc key once this much silence follows it.
-    static constexpr double escapeSilenceSeconds = 0.05;
+    // A lone Esc byte is the Esc key once this much silence follows it. Over a slow link
+    // (SSH) the rest of an F1 can come well after its Esc, and an Esc in the menu ends the
+    // program, so the wait is long (tmux waits 500 ms, ncurses 1000 ms).
+    static constexpr double escapeSilenceSeconds = 0.2;
+    // With the kitty keyboard protocol the Esc key comes as a sequence of its own: a lone Esc
+    // byte is then almost surely the start of a sequence, and waits longer still.
+    static constexpr double kittyEscapeSilenceSeconds = 1.0;
     // A control sequence or string still unfinished after this much silence is dropped, and
     // so is the rest of a paste whose end never comes (pastes may come slower, over a
     // network): nothing a terminal sends can hold up the keys typed after it for longer.
@@ -65,6 +70,8 @@ class InputDecoder {
     std::vector<InputEvent> poll(double nowSeconds);
     // When `poll` should be called next, if anything is pending.
     std::optional<double> deadline() const;
+    // The terminal has taken the kitty keyboard protocol.
+    void setKittyKeyboard() { escapeSilence_ = kittyEscapeSilenceSeconds; }
 
   private:
     enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, String, StringEscape, Paste };
@@ -87,6 +94,7 @@ class InputDecoder {
 
     State state_ = State::Ground;
     double escapeSeconds_ = 0;
+    double escapeSilence_ = escapeSilenceSeconds;
     std::string sequence_;
     bool sequenceOverflow_ = false;
     // Bytes of the sequence or string beyond what is kept of it.
