@@ -18,8 +18,9 @@ constexpr auto busyFrameInterval = std::chrono::milliseconds(8);
 
 }  // namespace
 
-WindowFrontEnd::WindowFrontEnd(Speaker& speaker, SteadyClock::time_point start, bool wholeMultiples)
-    : speaker_(speaker), start_(start), wholeMultiples_(wholeMultiples) {
+WindowFrontEnd::WindowFrontEnd(std::function<std::unique_ptr<Speaker>()> openSpeaker,
+                               SteadyClock::time_point start, bool wholeMultiples)
+    : openSpeaker_(std::move(openSpeaker)), start_(start), wholeMultiples_(wholeMultiples) {
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
     const Rect size = startSize(desktop.w, desktop.h, wholeMultiples_);
@@ -74,13 +75,19 @@ bool WindowFrontEnd::handle(const SDL_Event& event, Machine& machine) {
     return false;
 }
 
+void WindowFrontEnd::follow(const Machine& machine) {
+    if (speaker_) {
+        speaker_->follow(machine);
+    }
+}
+
 void WindowFrontEnd::pump(Machine& machine) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         handle(event, machine);
     }
     advanceClock(machine);
-    speaker_.follow(machine);
+    follow(machine);
     if (SteadyClock::now() - lastPresent_ >= busyFrameInterval) {
         present(machine);
     }
@@ -93,7 +100,7 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         if (now >= deadlineSeconds) {
             return;
         }
-        speaker_.follow(machine);
+        follow(machine);
         present(machine);
         const double wakeAt = std::min(
             deadlineSeconds, nextChangeByItself(machine.display, now).value_or(deadlineSeconds));
@@ -150,6 +157,10 @@ void WindowFrontEnd::present(const Machine& machine) {
     shownBorder_ = border;
     redrawNeeded_ = false;
     lastPresent_ = SteadyClock::now();
+    if (!speaker_ && haveShown_) {
+        speaker_ = openSpeaker_();
+        follow(machine);
+    }
 }
 
 void WindowFrontEnd::draw(SDL_Surface* surface, std::uint32_t border, int from, int to) {

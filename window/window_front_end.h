@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,7 +23,10 @@ class WindowFrontEnd final : public FrontEnd {
 
     // Opens the window (SDL's video must be up); `start` is when model time 0 was. With
     // `wholeMultiples` the picture keeps to whole multiples of 400 lines.
-    WindowFrontEnd(Speaker& speaker, SteadyClock::time_point start, bool wholeMultiples = false);
+    // `openSpeaker` is called once the first frame is on the screen: a sound driver takes
+    // tens of milliseconds to start, and the picture comes first.
+    WindowFrontEnd(std::function<std::unique_ptr<Speaker>()> openSpeaker,
+                   SteadyClock::time_point start, bool wholeMultiples = false);
     ~WindowFrontEnd() override;
     WindowFrontEnd(const WindowFrontEnd&) = delete;
     WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
@@ -42,7 +46,11 @@ class WindowFrontEnd final : public FrontEnd {
     // Draws window rows [from, to) of the current frame and hands them to the screen.
     void draw(SDL_Surface* surface, std::uint32_t border, int from, int to);
 
-    Speaker& speaker_;
+    // Hands the sounds to the speaker, once it is open.
+    void follow(const Machine& machine);
+
+    std::function<std::unique_ptr<Speaker>()> openSpeaker_;
+    std::unique_ptr<Speaker> speaker_;
     SteadyClock::time_point start_;
     bool wholeMultiples_ = false;
     SDL_Window* window_ = nullptr;

@@ -88,8 +88,10 @@ int runInWindow(const Program& program, const WindowOptions& options) {
         // A window has no bell: only the sound device makes a sound.
         const SoundOutput sound =
             chooseSoundOutput(options.sound, std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"));
-        const auto speaker = sound == SoundOutput::Speaker ? Speaker::open() : Speaker::silent();
-        window::WindowFrontEnd frontEnd(*speaker, start, options.integerScale);
+        const auto openSpeaker = [sound] {
+            return sound == SoundOutput::Speaker ? Speaker::open() : Speaker::silent();
+        };
+        window::WindowFrontEnd frontEnd(openSpeaker, start, options.integerScale);
         if (frontEnd.opened()) {
             machine.attach(&frontEnd);
             program(machine);
