@@ -279,7 +279,11 @@ std::string Console::editLine() {
 
 void Console::typeCharacter(TypedLine& line, char c) {
     if (line.text.size() >= maxLineLength) {
-        beep();
+        const double now = machine_.clock.elapsedSeconds();
+        if (now >= fullLineBeepSeconds_ + beepSeconds) {
+            fullLineBeepSeconds_ = now;
+            beep();
+        }
         return;
     }
     Display& display = machine_.display;

@@ -116,6 +116,9 @@ class Console {
 
     Machine& machine_;
     long scrolledRows_ = 0;
+    // When a full line last beeped: keys typed into it faster than a beep lasts (a paste)
+    // share that beep.
+    double fullLineBeepSeconds_ = -beepSeconds;
 };
 
 }  // namespace brivantelo

@@ -230,7 +230,9 @@ TEST_F(LineInput, StopsAt255CharactersAndScrollsCleanlyAtTheLastRow) {
     ASSERT_TRUE(driver.runUntilKeyWait());
     driver.type(std::string(300, 'z'));
     ASSERT_TRUE(driver.runUntilKeyWait());
-    EXPECT_EQ(beeps(), 45);
+    // 45 keys too many: those the buffer had no room for are refused together with one
+    // beep, those the full line refused share another.
+    EXPECT_EQ(beeps(), 2);
     // 255 characters after "Nome? " at column 5 fill rows 21 to 24 once scrolled.
     EXPECT_EQ(driver.textAt(21, 5, 8), "Nome? zz");
     EXPECT_EQ(driver.row(24).substr(0, 26), std::string(25, 'z') + " ");
@@ -312,14 +314,22 @@ TEST(Keys, ReadKeyNeverWaitsAndGivesBasicKeyTexts) {
 }
 
 TEST(Keys, AFullBufferRefusesKeysWithABeep) {
-    Machine machine;
-    Console console(machine);
-    for (std::size_t i = 0; i < Keyboard::capacity + 3; ++i) {
-        machine.keyboard.type(U'k');
+    // However many keys are refused at once, the beep is one; a later refusal beeps again.
+    for (const std::size_t refused : {std::size_t{1}, std::size_t{3}, std::size_t{1'000'000}}) {
+        Machine machine;
+        Console console(machine);
+        for (std::size_t i = 0; i < Keyboard::capacity + refused; ++i) {
+            machine.keyboard.type(U'k');
+        }
+        console.discardKeys();
+        EXPECT_EQ(machine.sound.beepCount(), 1u) << refused;
+        EXPECT_EQ(console.readKey(), "");
+        for (std::size_t i = 0; i < Keyboard::capacity + 1; ++i) {
+            machine.keyboard.type(U'k');
+        }
+        console.discardKeys();
+        EXPECT_EQ(machine.sound.beepCount(), 2u) << refused;
     }
-    console.discardKeys();
-    EXPECT_EQ(machine.sound.beeps().size(), 3u);
-    EXPECT_EQ(console.readKey(), "");
 }
 
 TEST(CtrlBreak, OnlyBeepsOnceTrappedAndTheProgramCarriesOn) {

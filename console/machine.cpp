@@ -59,8 +59,9 @@ void Machine::serveEvents() {
             beep();
         }
     }
-    const int refusals = keyboard.takeRefusals();
-    for (int i = 0; i < refusals; ++i) {
+    // Keys refused by a full buffer all at once (a paste, a held key) are one beep: a
+    // flood of them would otherwise ring on long after it.
+    if (keyboard.takeRefusals() > 0) {
         beep();
     }
 }

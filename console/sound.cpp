@@ -4,12 +4,55 @@
 
 namespace brivantelo {
 
+namespace {
+
+// Forgetting waits until this many sounds can go at once, so that it costs next to nothing.
+constexpr std::size_t forgetBatch = 256;
+
+// How many sounds at the front of `sounds` ended before `beforeSeconds`.
+template <typename Sounds, typename End>
+std::size_t endedBefore(const Sounds& sounds, double beforeSeconds, End end) {
+    std::size_t count = 0;
+    while (count < sounds.size() && end(sounds[count]) < beforeSeconds) {
+        ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
 double SoundTimeline::startOfNext(double nowSeconds) const {
     return std::max(nowSeconds, endSeconds_);
 }
 
+void SoundTimeline::forgetOld(double nowSeconds) {
+    const double before = nowSeconds - soundMemorySeconds;
+    if (tones_.size() >= forgetBatch) {
+        const std::size_t old =
+            endedBefore(tones_, before, [](const ToneEvent& tone) { return tone.endSeconds(); });
+        if (old >= forgetBatch) {
+            tones_.erase(tones_.begin(), tones_.begin() + static_cast<std::ptrdiff_t>(old));
+            forgottenTones_ += old;
+        }
+    }
+    if (beeps_.size() >= forgetBatch) {
+        const std::size_t old =
+            endedBefore(beeps_, before, [](double beep) { return beep + beepSeconds; });
+        if (old >= forgetBatch) {
+            beeps_.erase(beeps_.begin(), beeps_.begin() + static_cast<std::ptrdiff_t>(old));
+            forgottenBeeps_ += old;
+        }
+    }
+}
+
+void SoundTimeline::addBeep(double nowSeconds) {
+    forgetOld(nowSeconds);
+    beeps_.push_back(nowSeconds);
+}
+
 const ToneEvent& SoundTimeline::addTone(double nowSeconds, double frequencyHz,
                                         double durationSeconds) {
+    forgetOld(nowSeconds);
     const double start = startOfNext(nowSeconds);
     tones_.push_back({start, frequencyHz, durationSeconds});
     endSeconds_ = start + durationSeconds;

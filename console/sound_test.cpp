@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/canvas.h"
+#include "console/sound.h"
 #include "testing/game_driver.h"
 #include "testing/phase_program.h"
 
@@ -59,6 +60,27 @@ TEST(Tunes, TheWinningTune) {
     notes.push_back({1568, 2.0});
     expectTune("p10l8gp12ggl5gl10efgefgefl1g", notes, {{0, 0.2}, {1, 2.0 / 12}},
                0.2 + 0.25 + 2.0 / 12 + 0.25 + 0.25 + 0.4 + 8 * 0.2 + 2.0);
+}
+
+// Hours of sound keep only the last minute or so: memory stays flat however long the game.
+TEST(SoundTimeline, ForgetsWhatEndedLongAgoAndKeepsCounting) {
+    SoundTimeline sound;
+    constexpr int sounds = 100'000;
+    for (int i = 0; i < sounds; ++i) {
+        const double now = i * 0.5;
+        sound.addTone(now, 440, 0.1);
+        sound.addBeep(now);
+    }
+    EXPECT_EQ(sound.toneCount(), std::size_t{sounds});
+    EXPECT_EQ(sound.beepCount(), std::size_t{sounds});
+    EXPECT_LE(sound.tones().size(), 2 * static_cast<std::size_t>(soundMemorySeconds / 0.5) + 256);
+    EXPECT_LE(sound.beeps().size(), 2 * static_cast<std::size_t>(soundMemorySeconds / 0.5) + 256);
+    EXPECT_EQ(sound.forgottenTones() + sound.tones().size(), std::size_t{sounds});
+    // Everything of the last minute is still there.
+    const double now = (sounds - 1) * 0.5;
+    EXPECT_LT(sound.tones().front().endSeconds(), now - soundMemorySeconds + 0.5);
+    EXPECT_DOUBLE_EQ(sound.tones().back().startSeconds, now);
+    EXPECT_DOUBLE_EQ(sound.beeps().back(), now);
 }
 
 TEST(Tones, ATonesStartsWhenEarlierSoundsEndAndReturnsOnceStarted) {

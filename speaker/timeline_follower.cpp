@@ -9,19 +9,29 @@ bool TimelineFollower::follow(const SoundTimeline& sound, double nowSeconds,
                               const Sink& sink) {
     const auto& tones = sound.tones();
     const auto& beeps = sound.beeps();
+    // Sounds the timeline has forgotten ended long ago: they are not played any more.
+    nextTone_ = std::max(nextTone_, sound.forgottenTones());
+    nextBeep_ = std::max(nextBeep_, sound.forgottenBeeps());
     if (ignoreBeeps_) {
-        nextBeep_ = beeps.size();
+        nextBeep_ = sound.beepCount();
     }
-    if (nextTone_ >= tones.size() && nextBeep_ >= beeps.size()) {
+    // Indices into what the timeline keeps.
+    std::size_t tone = nextTone_ - sound.forgottenTones();
+    std::size_t beep = nextBeep_ - sound.forgottenBeeps();
+    const auto done = [&] {
+        nextTone_ = sound.forgottenTones() + tone;
+        nextBeep_ = sound.forgottenBeeps() + beep;
+    };
+    if (tone >= tones.size() && beep >= beeps.size()) {
         return true;
     }
     if (devicePosition >= scheduledEnd_) {
         double earliest = nowSeconds;
-        if (nextTone_ < tones.size()) {
-            earliest = std::min(earliest, tones[nextTone_].startSeconds);
+        if (tone < tones.size()) {
+            earliest = std::min(earliest, tones[tone].startSeconds);
         }
-        if (nextBeep_ < beeps.size()) {
-            earliest = std::min(earliest, beeps[nextBeep_]);
+        if (beep < beeps.size()) {
+            earliest = std::min(earliest, beeps[beep]);
         }
         offset_ = devicePosition + leadSamples - sampleAt(earliest);
     }
@@ -40,27 +50,29 @@ bool TimelineFollower::follow(const SoundTimeline& sound, double nowSeconds,
     };
     // Tones and beeps are handed on in the order they sound, so each voice's segments come
     // in order of their starts.
-    while (nextTone_ < tones.size() || nextBeep_ < beeps.size()) {
-        const bool toneFirst =
-            nextBeep_ >= beeps.size() ||
-            (nextTone_ < tones.size() && tones[nextTone_].startSeconds <= beeps[nextBeep_]);
+    while (tone < tones.size() || beep < beeps.size()) {
+        const bool toneFirst = beep >= beeps.size() ||
+                               (tone < tones.size() && tones[tone].startSeconds <= beeps[beep]);
         if (toneFirst) {
-            const ToneEvent& tone = tones[nextTone_];
-            const double pitch = quantisedFrequency(tone.frequencyHz);
+            const ToneEvent& next = tones[tone];
+            const double pitch = quantisedFrequency(next.frequencyHz);
             if (pitch > 0 && pitch < highestAudibleHz &&
-                !hand(tone.startSeconds, tone.endSeconds(), pitch, Voice::Tone)) {
+                !hand(next.startSeconds, next.endSeconds(), pitch, Voice::Tone)) {
+                done();
                 return false;
             }
-            ++nextTone_;
+            ++tone;
         } else {
-            const double start = beeps[nextBeep_];
+            const double start = beeps[beep];
             if (!hand(start, start + beepSeconds, quantisedFrequency(beepFrequencyHz),
                       Voice::Beep)) {
+                done();
                 return false;
             }
-            ++nextBeep_;
+            ++beep;
         }
     }
+    done();
     return true;
 }
 

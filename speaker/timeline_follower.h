@@ -26,8 +26,7 @@ class TimelineFollower {
 
     // Whether the timeline holds sounds not yet handed on.
     bool hasPending(const SoundTimeline& sound) const {
-        return nextTone_ < sound.tones().size() ||
-               (!ignoreBeeps_ && nextBeep_ < sound.beeps().size());
+        return nextTone_ < sound.toneCount() || (!ignoreBeeps_ && nextBeep_ < sound.beepCount());
     }
 
     // From now on beeps are passed over: someone else rings them.
@@ -37,6 +36,7 @@ class TimelineFollower {
     std::int64_t scheduledEnd() const { return scheduledEnd_; }
 
   private:
+    // Numbers of the next sounds to hand on, counted from the timeline's first sound ever.
     std::size_t nextTone_ = 0;
     std::size_t nextBeep_ = 0;
     bool ignoreBeeps_ = false;

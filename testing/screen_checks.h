@@ -11,7 +11,7 @@
 namespace brivantelo::test {
 
 inline std::size_t beepCount(const GameDriver& driver) {
-    return driver.machine().sound.beeps().size();
+    return driver.machine().sound.beepCount();
 }
 
 inline const TextCell& cellAt(const GameDriver& driver, int row, int column) {
