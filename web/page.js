@@ -256,7 +256,8 @@ var brivanteloPage = (function() {
 
   function startAudio() {
     if (audio !== null) {
-      if (audio.context && audio.context.state === 'suspended') {
+      // A context the browser held back may start now; one resting in silence rests on.
+      if (audio.context && audio.context.state === 'suspended' && !suspendedForSilence) {
         audio.context.resume().catch(function() {});
       }
       return;

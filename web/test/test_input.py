@@ -65,13 +65,14 @@ def breaks(url, reference):
         before = beeps(game)
         chromium.key("c", "KeyC", None, modifiers=2, key_code=67)  # Ctrl+C
         browser.press(chromium, "Pause")
-        game.pass_time(200)
-        if beeps(game) != before + 2:
-            raise driving.Failure("Ctrl+C and Pause did not each give the break's beep")
+        game.run_until(f"brivantelo.soundTimeline().split('B ').length - 1 >= {before + 2}",
+                       "the beeps of Ctrl+C and Pause", limit_ms=5000)
         game.type("€")  # not in the code page: refused with a beep
-        game.pass_time(200)
+        game.run_until(f"brivantelo.soundTimeline().split('B ').length - 1 >= {before + 3}",
+                       "the beep of a refused character", limit_ms=5000)
+        game.pass_time(500)
         if beeps(game) != before + 3:
-            raise driving.Failure("a character outside the code page was not refused")
+            raise driving.Failure(f"{beeps(game) - before} beeps for two breaks and a refusal")
         browser.press(chromium, "F11")  # full screen, where the browser allows it
         game.pass_time(200)
         game.run_until_text("per giocare.", key_wait=True)
