@@ -48,18 +48,6 @@ std::optional<std::uint8_t> GraphicsPage::intactCharacter(int row, int column) c
     return static_cast<std::uint8_t>(code);
 }
 
-void GraphicsPage::plot(int x, int y, int color) {
-    if (x < 0 || y < 0 || x >= width || y >= height) {
-        return;
-    }
-    auto& shown = pixels[y * width + x];
-    const auto value = static_cast<std::uint8_t>(color & 3);
-    if (shown != value) {
-        shown = value;
-        intactText[(y / cellSize) * textColumns + x / cellSize] = -1;
-    }
-}
-
 void GraphicsPage::printCharacter(int row, int column, std::uint8_t code) {
     assert(row >= 1 && row <= textRows && column >= 1 && column <= textColumns);
     const auto& glyph = glyphs::font8x8()[code];

@@ -84,7 +84,17 @@ struct GraphicsPage {
 
     // Sets one pixel to colour 0-3; a pixel off the page is dropped. A pixel that changes
     // colour ends the intact text of its cell.
-    void plot(int x, int y, int color);
+    void plot(int x, int y, int color) {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return;
+        }
+        auto& shown = pixels[static_cast<std::size_t>(y * width + x)];
+        const auto value = static_cast<std::uint8_t>(color & 3);
+        if (shown != value) {
+            shown = value;
+            intactText[static_cast<std::size_t>((y / cellSize) * textColumns + x / cellSize)] = -1;
+        }
+    }
     // Paints the cell at `row`, `column` whole with character `code` and records it as intact.
     void printCharacter(int row, int column, std::uint8_t code);
     // Every pixel colour 0, no text.
