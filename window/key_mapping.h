@@ -18,4 +18,21 @@ enum class WindowAction {
 
 WindowAction handleEvent(const SDL_Event& event, Keyboard& keyboard);
 
+// The full-screen toggles asked for since the last frame. Without a window manager a change
+// can block for long, so a run of presses counts only by whether it is odd, and the window
+// changes at most once per frame.
+class FullScreenRequests {
+  public:
+    void request() { pending_ = !pending_; }
+    // Whether the window is to change now; the requests so far are then served.
+    bool take() {
+        const bool due = pending_;
+        pending_ = false;
+        return due;
+    }
+
+  private:
+    bool pending_ = false;
+};
+
 }  // namespace brivantelo::window

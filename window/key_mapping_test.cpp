@@ -113,5 +113,33 @@ TEST(KeyMapping, TurnsEventsIntoTheGamesKeys) {
     EXPECT_EQ(handleEvent(quit, keyboard), WindowAction::Close);
 }
 
+// Presses of F11 between frames: the window changes at most once a frame, and a run of
+// presses only if it is odd, however long (150 presses in one frame change nothing).
+TEST(FullScreenRequests, ChangeTheWindowAtMostOnceAFrame) {
+    const struct {
+        const char* what;
+        std::vector<int> pressesPerFrame;
+        std::vector<bool> changes;
+    } cases[] = {
+        {"one press", {1, 0}, {true, false}},
+        {"two presses in a frame", {2}, {false}},
+        {"150 presses in a frame", {150, 0}, {false, false}},
+        {"151 presses in a frame", {151, 0}, {true, false}},
+        {"a press every frame", {1, 1, 1}, {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FullScreenRequests requests;
+        std::vector<bool> changes;
+        for (const int presses : c.pressesPerFrame) {
+            for (int i = 0; i < presses; ++i) {
+                requests.request();
+            }
+            changes.push_back(requests.take());
+        }
+        EXPECT_EQ(changes, c.changes);
+    }
+}
+
 }  // namespace
 }  // namespace brivantelo::window

@@ -60,12 +60,10 @@ bool WindowFrontEnd::handle(const SDL_Event& event, Machine& machine) {
             return true;
         case WindowAction::Close:
             throw ProgramClosed{};
-        case WindowAction::ToggleFullScreen: {
-            const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-            SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        case WindowAction::ToggleFullScreen:
+            fullScreen_.request();
             redrawNeeded_ = true;
             return false;
-        }
         case WindowAction::Redraw:
             redrawNeeded_ = true;
             return false;
@@ -122,6 +120,10 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
 void WindowFrontEnd::present(const Machine& machine) {
     if (window_ == nullptr) {
         return;
+    }
+    if (fullScreen_.take()) {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     }
     const Display& display = machine.display;
     const bool blinkOn = blinkVisible(machine.clock.elapsedSeconds());

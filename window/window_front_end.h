@@ -14,6 +14,7 @@
 #include "frame/frame_renderer.h"
 #include "frame/presentation.h"
 #include "speaker/speaker.h"
+#include "window/key_mapping.h"
 
 namespace brivantelo::window {
 
@@ -65,6 +66,7 @@ class WindowFrontEnd final : public FrontEnd {
     bool shownBlinkOn_ = true;
     bool haveShown_ = false;
     bool redrawNeeded_ = true;
+    FullScreenRequests fullScreen_;
     SteadyClock::time_point lastPresent_{};
 };
 
