@@ -2,6 +2,8 @@
 
 #include <array>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 
 #include "console/cp437.h"    // for appendUtf8
 #include "console/display.h"  // for textColorRgb
@@ -29,7 +31,117 @@ char32_t printable(char32_t glyph) {
     return glyph;
 }
 
+// The nearest plain character to each of a few symbols, by look.
+struct Lookalike {
+    char32_t glyph;
+    char ascii;
+};
+constexpr Lookalike lookalikes[] = {
+    {U'☺', 'o'},      {U'☻', 'o'}, {U'♥', 'v'}, {U'♦', '*'}, {U'♣', '*'}, {U'♠', '*'},  //
+    {U'•', '*'},      {U'◘', '#'}, {U'○', 'o'}, {U'◙', '#'}, {U'♂', 'o'}, {U'♀', 'o'},  //
+    {U'♪', 'd'},      {U'♫', 'd'}, {U'☼', '*'}, {U'►', '>'}, {U'◄', '<'}, {U'↕', '|'},  //
+    {U'‼', '!'},      {U'¶', 'P'}, {U'§', 'S'}, {U'▬', '-'}, {U'↨', '|'}, {U'↑', '^'},  //
+    {U'↓', 'v'},      {U'→', '>'}, {U'←', '<'}, {U'∟', 'L'}, {U'↔', '-'}, {U'▲', '^'},  //
+    {U'▼', 'v'},      {U'⌂', '^'}, {U'Ç', 'C'}, {U'ü', 'u'}, {U'é', 'e'}, {U'â', 'a'},  //
+    {U'ä', 'a'},      {U'à', 'a'}, {U'å', 'a'}, {U'ç', 'c'}, {U'ê', 'e'}, {U'ë', 'e'},  //
+    {U'è', 'e'},      {U'ï', 'i'}, {U'î', 'i'}, {U'ì', 'i'}, {U'Ä', 'A'}, {U'Å', 'A'},  //
+    {U'É', 'E'},      {U'æ', 'a'}, {U'Æ', 'A'}, {U'ô', 'o'}, {U'ö', 'o'}, {U'ò', 'o'},  //
+    {U'û', 'u'},      {U'ù', 'u'}, {U'ÿ', 'y'}, {U'Ö', 'O'}, {U'Ü', 'U'}, {U'¢', 'c'},  //
+    {U'£', 'L'},      {U'¥', 'Y'}, {U'₧', 'P'}, {U'ƒ', 'f'}, {U'á', 'a'}, {U'í', 'i'},  //
+    {U'ó', 'o'},      {U'ú', 'u'}, {U'ñ', 'n'}, {U'Ñ', 'N'}, {U'ª', 'a'}, {U'º', 'o'},  //
+    {U'¿', '?'},      {U'⌐', '-'}, {U'¬', '-'}, {U'½', '%'}, {U'¼', '%'}, {U'¡', '!'},  //
+    {U'«', '<'},      {U'»', '>'}, {U'░', '.'}, {U'▒', ':'}, {U'▓', '#'}, {U'α', 'a'},  //
+    {U'ß', 'B'},      {U'Γ', 'G'}, {U'π', 'n'}, {U'Σ', 'E'}, {U'σ', 'o'}, {U'µ', 'u'},  //
+    {U'τ', 't'},      {U'Φ', 'O'}, {U'Θ', 'O'}, {U'Ω', 'O'}, {U'δ', 'd'}, {U'∞', '8'},  //
+    {U'φ', 'o'},      {U'ε', 'e'}, {U'∩', 'n'}, {U'≡', '='}, {U'±', '+'}, {U'≥', '>'},  //
+    {U'≤', '<'},      {U'⌠', '|'}, {U'⌡', '|'}, {U'÷', '/'}, {U'≈', '~'}, {U'°', 'o'},  //
+    {U'∙', '.'},      {U'·', '.'}, {U'√', 'v'}, {U'ⁿ', 'n'}, {U'²', '2'}, {U'■', '#'},  //
+    {U'\u00A0', ' '},
+};
+
+// A box-drawing character by the lines it has: across only '-', down only '|', else '+'.
+char boxLookalike(char32_t glyph) {
+    switch (glyph) {
+        case U'─':
+        case U'━':
+        case U'═':
+        case U'╌':
+        case U'╍':
+        case U'┄':
+        case U'┅':
+        case U'┈':
+        case U'┉':
+        case U'╴':
+        case U'╶':
+        case U'╸':
+        case U'╺':
+        case U'╼':
+        case U'╾':
+            return '-';
+        case U'│':
+        case U'┃':
+        case U'║':
+        case U'╎':
+        case U'╏':
+        case U'┆':
+        case U'┇':
+        case U'┊':
+        case U'┋':
+        case U'╵':
+        case U'╷':
+        case U'╹':
+        case U'╻':
+        case U'╽':
+        case U'╿':
+            return '|';
+        default:
+            return '+';
+    }
+}
+
 }  // namespace
+
+char asciiLookalike(char32_t glyph) {
+    if (glyph >= 0x20 && glyph < 0x7F) {
+        return static_cast<char>(glyph);
+    }
+    if (glyph >= 0x2500 && glyph <= 0x257F) {
+        return boxLookalike(glyph);
+    }
+    for (const Lookalike& l : lookalikes) {
+        if (l.glyph == glyph) {
+            return l.ascii;
+        }
+    }
+    // Blocks, half blocks, quadrants and sextants: ink in the cell.
+    if ((glyph >= 0x2580 && glyph <= 0x259F) || (glyph >= 0x1FB00 && glyph <= 0x1FB3B)) {
+        return '#';
+    }
+    // Braille dots: a few of them look like a dot, more like a block.
+    if (glyph > 0x2800 && glyph <= 0x28FF) {
+        return ':';
+    }
+    return glyph == 0x2800 ? ' ' : '?';
+}
+
+std::string paletteSequence(bool linuxConsole) {
+    std::string out;
+    char entry[32];
+    for (int pc = 0; pc < 16; ++pc) {
+        const int ansi = ansiOfPc[static_cast<std::size_t>(pc & 7)] + (pc & 8);
+        const std::uint32_t rgb = textColorRgb(pc);
+        const unsigned r = (rgb >> 16) & 0xFF;
+        const unsigned g = (rgb >> 8) & 0xFF;
+        const unsigned b = rgb & 0xFF;
+        if (linuxConsole) {
+            std::snprintf(entry, sizeof entry, "\x1b]P%X%02X%02X%02X", ansi, r, g, b);
+        } else {
+            std::snprintf(entry, sizeof entry, "\x1b]4;%d;rgb:%02x/%02x/%02x\x1b\\", ansi, r, g, b);
+        }
+        out += entry;
+    }
+    return out;
+}
 
 int nearest256(int pcColor) {
     static const std::array<int, 16> table = [] {
@@ -135,7 +247,7 @@ void FrameWriter::moveTo(std::string& out, const Frame& next, int row, int colum
         }
         if (rewrite) {
             for (int c = cursorColumn_; c < column; ++c) {
-                cp437::appendUtf8(out, printable(next.at(row, c).glyph));
+                appendGlyph(out, printable(next.at(row, c).glyph));
             }
         } else {
             out += "\x1b[";
@@ -155,6 +267,14 @@ void FrameWriter::moveTo(std::string& out, const Frame& next, int row, int colum
     }
     cursorRow_ = row;
     cursorColumn_ = column;
+}
+
+void FrameWriter::appendGlyph(std::string& out, char32_t glyph) const {
+    if (ascii_) {
+        out += asciiLookalike(glyph);
+    } else {
+        cp437::appendUtf8(out, glyph);
+    }
 }
 
 void FrameWriter::clear(std::string& out, const Frame& next) {
@@ -186,7 +306,7 @@ void FrameWriter::writeCells(std::string& out, const Frame& next) {
             }
             moveTo(out, next, row, column);
             setPen(out, cell.foreground, cell.background);
-            cp437::appendUtf8(out, cell.glyph);
+            appendGlyph(out, cell.glyph);
             shown = cell;
             // At the last column the cursor stays put (no autowrap) or waits to wrap.
             cursorColumn_ = column + 1 < next.columns ? column + 1 : -1;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <clocale>
 #include <cwchar>
 #include <random>
@@ -31,6 +33,49 @@ TEST(Cp437Output, EveryCodeShowsAsOnePrintableSingleWidthCharacter) {
     EXPECT_EQ(cp437::glyphOf(1), U'☺');
     EXPECT_EQ(cp437::glyphOf(31), U'▼');
     EXPECT_EQ(cp437::glyphOf(127), U'⌂');
+}
+
+// For terminals that show no UTF-8: every code page 437 character, and every glyph the
+// graphics page is drawn with, is one plain ASCII character, the nearest by look.
+TEST(AsciiOutput, EveryCodeShowsAsOnePlainCharacterByLook) {
+    for (int code = 0; code < 256; ++code) {
+        const char shown = asciiLookalike(cp437::glyphOf(static_cast<std::uint8_t>(code)));
+        EXPECT_TRUE(shown >= 0x20 && shown < 0x7F) << "code " << code;
+        // '?' is what has no lookalike: only '?' itself and '¿' show as one.
+        EXPECT_TRUE(shown != '?' || code == '?' || code == 168) << "code " << code;
+        if (code >= 0x20 && code < 0x7F) {
+            EXPECT_EQ(shown, static_cast<char>(code));
+        }
+    }
+    const std::pair<char32_t, char> cases[] = {
+        {U'█', '#'}, {U'▀', '#'}, {U'▐', '#'}, {U'▖', '#'}, {U'─', '-'}, {U'═', '-'},
+        {U'│', '|'}, {U'║', '|'}, {U'┼', '+'}, {U'╔', '+'}, {U'┐', '+'}, {U'é', 'e'},
+        {U'à', 'a'}, {U'ò', 'o'}, {U'‼', '!'}, {U'▒', ':'}, {U'►', '>'}, {U'\u2800', ' '},
+    };
+    for (const auto& [glyph, ascii] : cases) {
+        EXPECT_EQ(asciiLookalike(glyph), ascii) << static_cast<std::uint32_t>(glyph);
+    }
+    FrameWriter writer;
+    writer.setAscii(true);
+    Frame frame(80, 25);
+    for (int code = 0; code < 256; ++code) {
+        frame.at(code / 80, code % 80).glyph = cp437::glyphOf(static_cast<std::uint8_t>(code));
+    }
+    for (const char byte : writer.update(frame)) {
+        ASSERT_LT(static_cast<unsigned char>(byte), 0x80U);
+    }
+}
+
+// In 16 colours the terminal's palette becomes the PC's: brown is (170,85,0), not yellow.
+TEST(Palette, SetsTheSixteenTerminalColoursToThePcs) {
+    const std::string osc = paletteSequence(false);
+    EXPECT_NE(osc.find("\x1b]4;3;rgb:aa/55/00\x1b\\"), std::string::npos);   // brown
+    EXPECT_NE(osc.find("\x1b]4;4;rgb:00/00/aa\x1b\\"), std::string::npos);   // blue
+    EXPECT_NE(osc.find("\x1b]4;11;rgb:ff/ff/55\x1b\\"), std::string::npos);  // yellow
+    EXPECT_NE(osc.find("\x1b]4;15;rgb:ff/ff/ff\x1b\\"), std::string::npos);
+    const std::string linux = paletteSequence(true);
+    EXPECT_NE(linux.find("\x1b]P3AA5500"), std::string::npos);
+    EXPECT_EQ(linux.find("\x1b]4"), std::string::npos);
 }
 
 TEST(FrameWriter, WritesNothingForAnUnchangedFrameAndLittleForOneCell) {

@@ -276,10 +276,11 @@ std::string describe(const std::vector<InputEvent>& events) {
                 text += "Break";
                 break;
             case InputEvent::Kind::Reply: {
-                static constexpr const char* kinds[] = {"da1", "kbd", "gfx", "cell", "mode"};
+                static constexpr const char* kinds[] = {"da1", "kbd", "gfx", "cell", "mode", "rgb"};
                 text += "reply:";
                 text += kinds[static_cast<int>(event.reply.kind)];
-                if (event.reply.kind == TerminalReply::Kind::KittyGraphics) {
+                if (event.reply.kind == TerminalReply::Kind::KittyGraphics ||
+                    event.reply.kind == TerminalReply::Kind::DirectColor) {
                     text += event.reply.ok ? "-ok" : "-error";
                     break;
                 }
@@ -617,6 +618,21 @@ void InputDecoder::dispatchString(std::vector<InputEvent>& out) {
                                              ? std::string_view{}
                                              : std::string_view(sequence_).substr(semicolon + 1);
         out.push_back(replyEvent(TerminalReply::Kind::KittyGraphics, {}, message == "OK"));
+        return;
+    }
+    const std::string_view text(sequence_);
+    // DECRQSS of the pen after a 24-bit colour was set: DCS 1 $ r <SGR> m ST, the colour
+    // (1, 2, 3) kept if the terminal has direct colour; DCS 0 $ r ST if it knows no DECRQSS.
+    if (text.starts_with("P1$r") || text.starts_with("P0$r")) {
+        const bool kept = text[1] == '1' && (text.find("2;1;2;3") != std::string_view::npos ||
+                                             text.find(":1:2:3") != std::string_view::npos);
+        out.push_back(replyEvent(TerminalReply::Kind::DirectColor, {}, kept));
+        return;
+    }
+    // XTGETTCAP: DCS 1 + r <name in hex> = <value> ST for a capability it has. RGB (hex
+    // 524742) or Tc (5463) means direct colour.
+    if (text.starts_with("P1+r524742") || text.starts_with("P1+r5463")) {
+        out.push_back(replyEvent(TerminalReply::Kind::DirectColor, {}, true));
     }
 }
 

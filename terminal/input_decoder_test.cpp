@@ -102,6 +102,16 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
         {"cell size", {{"\x1b[6;20;10t", 0}}, -1, "reply:cell[20,10]"},
         {"synchronized output mode", {{"\x1b[?2026;2$y", 0}}, -1, "reply:mode[2026,2]"},
         {"reply split across reads", {{"\x1b[?62;", 0}, {"4c", 0.09}}, -1, "reply:da1[62,4]"},
+        {"direct colour kept (DECRQSS)", {{"\x1bP1$r0;38;2;1;2;3m\x1b\\", 0}}, -1, "reply:rgb-ok"},
+        {"direct colour kept, colons", {{"\x1bP1$r38:2::1:2:3m\x1b\\", 0}}, -1, "reply:rgb-ok"},
+        {"direct colour turned to a palette colour",
+         {{"\x1bP1$r38;5;16m\x1b\\", 0}},
+         -1,
+         "reply:rgb-error"},
+        {"no DECRQSS", {{"\x1bP0$r\x1b\\", 0}}, -1, "reply:rgb-error"},
+        {"XTGETTCAP RGB", {{"\x1bP1+r524742=38\x1b\\", 0}}, -1, "reply:rgb-ok"},
+        {"XTGETTCAP Tc", {{"\x1bP1+r5463\x1b\\", 0}}, -1, "reply:rgb-ok"},
+        {"XTGETTCAP without RGB", {{"\x1bP0+r524742\x1b\\", 0}}, -1, ""},
 
         // Garbage that must produce no key.
         {"OSC colour reply", {{"\x1b]11;rgb:0000/0000/0000\x07x", 0}}, -1, "'x'"},

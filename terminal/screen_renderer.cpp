@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <string>
 
 #include "console/cp437.h"
@@ -497,14 +498,17 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
 
 Frame renderTooSmall(int columns, int rows) {
     Frame frame(std::max(columns, 0), std::max(rows, 0));
+    // Plain "x" for the sizes: it shows in every character set.
     const std::string now = std::to_string(columns) + " x " + std::to_string(rows);
     const std::u32string lines[] = {
         U"Terminale troppo piccolo",
-        U"servono 80 × 25, ora " + toU32(now),
+        U"servono 80 x 25, ora " + toU32(now),
         U"(terminal too small: 80 x 25 needed)",
+        U"q o Esc: esci (q or Esc: quit)",
     };
-    const int top = std::max(0, (frame.rows - 3) / 2);
-    for (int i = 0; i < 3; ++i) {
+    const int count = static_cast<int>(std::size(lines));
+    const int top = std::max(0, (frame.rows - count) / 2);
+    for (int i = 0; i < count; ++i) {
         putText(frame, top + i, lines[i]);
     }
     return frame;

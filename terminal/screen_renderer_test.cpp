@@ -223,7 +223,10 @@ TEST(TooSmall, SaysWhatSizeIsNeeded) {
     const Frame frame = renderTooSmall(60, 20);
     const std::string picture = dump(frame);
     EXPECT_NE(picture.find("Terminale troppo piccolo"), std::string::npos) << picture;
-    EXPECT_NE(picture.find("servono 80 × 25, ora 60 x 20"), std::string::npos) << picture;
+    EXPECT_NE(picture.find("servono 80 x 25, ora 60 x 20"), std::string::npos) << picture;
+    EXPECT_NE(picture.find("q o Esc: esci (q or Esc: quit)"), std::string::npos) << picture;
+    // One sign for a size, everywhere.
+    EXPECT_EQ(picture.find("×"), std::string::npos) << picture;
 }
 
 }  // namespace

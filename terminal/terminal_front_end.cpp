@@ -21,6 +21,8 @@ const char startupQueries[] =
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
     "\x1b[16t"
     "\x1b[?2026$p"
+    "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
+    "\x1bP+q524742;5463\x1b\\"
     "\x1b[c";
 
 ColorMode chooseColorMode(TerminalOptions::Colors colors, const char* colorTerm, const char* term) {
@@ -40,6 +42,13 @@ ColorMode chooseColorMode(TerminalOptions::Colors colors, const char* colorTerm,
     }
     if (term != nullptr && std::strstr(term, "256") != nullptr) {
         return ColorMode::Palette256;
+    }
+    // These have had 256 colours for many years, whatever TERM says (xterm's default TERM is
+    // plain "xterm"); 16 would show PC brown as the terminal's yellow.
+    for (const char* family : {"xterm", "screen", "tmux", "putty", "rxvt"}) {
+        if (term != nullptr && std::strncmp(term, family, std::strlen(family)) == 0) {
+            return ColorMode::Palette256;
+        }
     }
     return ColorMode::Palette16;
 }
@@ -66,21 +75,34 @@ std::optional<ImagePlacement> placeImage(int columns, int rows, int cellWidth, i
 
 TerminalFrontEnd::TerminalFrontEnd(TerminalSession& session, const TerminalOptions& options)
     : session_(session),
+      options_(options),
+      sound_(
+          chooseSoundOutput(options.sound, std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"))),
       writer_(chooseColorMode(options.colors, std::getenv("COLORTERM"), std::getenv("TERM"))) {
+    writer_.setAscii(options.charset == TerminalOptions::Charset::Ascii);
     size_ = session_.size();
     if (size_.columns > 0 && size_.pixelWidth > 0 && size_.rows > 0 && size_.pixelHeight > 0) {
         capabilities_.cellWidth = size_.pixelWidth / size_.columns;
         capabilities_.cellHeight = size_.pixelHeight / size_.rows;
     }
-    // The Linux console prints an APC string as text, so it is not asked about images.
+    // The Linux console prints APC and DCS strings as text, so it is asked neither about
+    // images nor about colours.
     const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strncmp(term, "linux", 5) == 0) {
+    const bool linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
+    if (linuxConsole) {
         std::string queries = startupQueries;
-        const std::size_t apc = queries.find("\x1b_G");
-        queries.erase(apc, queries.find("\x1b\\", apc) + 2 - apc);
+        for (const char* string : {"\x1b_G", "\x1bP$q", "\x1bP+q"}) {
+            const std::size_t start = queries.find(string);
+            queries.erase(start, queries.find("\x1b\\", start) + 2 - start);
+        }
         output(queries);
     } else {
         output(startupQueries);
+    }
+    // Sixteen colours are the terminal's own, often far from the PC's: they are set to the
+    // PC's for the game, and the way out gives the terminal its own back.
+    if (writer_.colorMode() == ColorMode::Palette16) {
+        session_.setPaletteChanged(paletteSequence(linuxConsole), linuxConsole);
     }
 }
 
@@ -150,7 +172,9 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
 
     const std::size_t beeps = machine.sound.beeps().size();
     if (beepsRung_ < beeps) {
-        output(std::string(beeps - beepsRung_, '\a'));
+        if (sound_ != SoundOutput::Off) {
+            output(std::string(beeps - beepsRung_, '\a'));
+        }
         beepsRung_ = beeps;
     }
     if (speaker_) {
@@ -161,7 +185,8 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     }
     // The sound device (and its libraries, its thread) comes only with the first tone: a
     // game played with the sound off never pays for it, and the first picture is never late.
-    if (!speakerOpened_ && !machine.sound.tones().empty()) {
+    // Over SSH (or when asked) tones are not played: the sound device is not the player's.
+    if (!speakerOpened_ && sound_ == SoundOutput::Speaker && !machine.sound.tones().empty()) {
         speakerOpened_ = true;
         // The terminal's bell rings the beeps; the speaker plays only the tones.
         speaker_ = Speaker::open(false);
@@ -214,6 +239,14 @@ void TerminalFrontEnd::takeReply(const TerminalReply& reply) {
             if (!capabilities_.kittyKeyboard) {
                 capabilities_.kittyKeyboard = true;
                 session_.setKittyKeyboardPushed();
+                decoder_.setKittyKeyboard();
+            }
+            break;
+        case TerminalReply::Kind::DirectColor:
+            // A terminal that keeps a 24-bit colour gets the PC's colours exactly.
+            if (reply.ok && options_.colors == TerminalOptions::Colors::Auto &&
+                writer_.colorMode() != ColorMode::TrueColor) {
+                writer_.setColorMode(ColorMode::TrueColor);
             }
             break;
         case TerminalReply::Kind::KittyGraphics:
@@ -241,16 +274,26 @@ void TerminalFrontEnd::waitWhileTooSmall() {
     while (size_.columns > 0 && size_.rows > 0 &&
            (size_.columns < neededColumns || size_.rows < neededRows)) {
         output(writer_.update(renderTooSmall(size_.columns, size_.rows)));
-        session_.waitForInput(-1);
+        // A lone Esc becomes the key after its silence, so the wait ends then.
+        const auto escape = decoder_.deadline();
+        session_.waitForInput(escape ? std::max(0.0, *escape - realSeconds()) : -1);
         if (session_.takeResized() || session_.takeContinued()) {
             size_ = session_.size();
             writer_.invalidate();
         }
-        // The game stands still: keys and Ctrl+Break meanwhile are not for it.
+        // The game stands still: keys and Ctrl+Break meanwhile are not for it, but q or Esc
+        // leave the program (the terminal given back on the way out), as the notice says.
         session_.takeInterrupts();
-        for (const InputEvent& event : decoder_.feed(session_.read(), realSeconds())) {
+        const std::string bytes = session_.read();
+        const double now = realSeconds();
+        for (const InputEvent& event :
+             bytes.empty() ? decoder_.poll(now) : decoder_.feed(bytes, now)) {
             if (event.kind == InputEvent::Kind::Reply) {
                 takeReply(event.reply);
+            } else if ((event.kind == InputEvent::Kind::Key && event.key == Key::Esc) ||
+                       (event.kind == InputEvent::Kind::Character &&
+                        (event.character == U'q' || event.character == U'Q'))) {
+                throw ProgramClosed{};
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +126,15 @@ TEST(ColorModes, FollowTheOptionThenColortermThenTerm) {
         {Colors::Auto, "", "screen-256color", ColorMode::Palette256},
         {Colors::Auto, nullptr, "linux", ColorMode::Palette16},
         {Colors::Auto, nullptr, nullptr, ColorMode::Palette16},
+        // Terminals that have had 256 colours for years, whatever TERM says.
+        {Colors::Auto, nullptr, "xterm", ColorMode::Palette256},
+        {Colors::Auto, nullptr, "xterm-color", ColorMode::Palette256},
+        {Colors::Auto, nullptr, "screen", ColorMode::Palette256},
+        {Colors::Auto, nullptr, "tmux", ColorMode::Palette256},
+        {Colors::Auto, nullptr, "putty", ColorMode::Palette256},
+        {Colors::Auto, nullptr, "rxvt-unicode", ColorMode::Palette256},
+        {Colors::Auto, nullptr, "vt100", ColorMode::Palette16},
+        {Colors::Auto, nullptr, "dumb", ColorMode::Palette16},
         {Colors::Palette16, "truecolor", "xterm-256color", ColorMode::Palette16},
         {Colors::TrueColor, nullptr, "linux", ColorMode::TrueColor},
         {Colors::Palette256, "truecolor", nullptr, ColorMode::Palette256},
@@ -286,6 +296,104 @@ TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
     // The kitty keyboard protocol is pushed once the terminal says it has it, and popped.
     EXPECT_NE(sent.find("\x1b[>1u"), std::string::npos);
     EXPECT_EQ(pty.output(), "\x1b[<u\x1b[?2026l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
+}
+
+// In sixteen colours the terminal's palette is set to the PC's colours, and the way out
+// gives the terminal its own back.
+TEST(TerminalFrontEnd, SetsSixteenColoursToThePcsAndGivesThemBack) {
+    Pty pty;
+    std::string sent;
+    {
+        TerminalSession terminal(pty.slave(), pty.slave());
+        ASSERT_TRUE(terminal.ok());
+        TerminalOptions options;
+        options.colors = TerminalOptions::Colors::Palette16;
+        TerminalFrontEnd frontEnd(terminal, options);
+        Machine machine;
+        machine.attach(&frontEnd);
+        pty.answer("\x1b[?62;22c");
+        machine.wait(0.03);
+        sent = pty.output();
+        machine.attach(nullptr);
+    }
+    EXPECT_NE(sent.find(paletteSequence(false)), std::string::npos);
+    EXPECT_NE(pty.output().find("\x1b]104\x1b\\"), std::string::npos);
+}
+
+// A terminal that keeps a 24-bit colour (its DECRQSS answer) is drawn in 24-bit colour, even
+// where TERM alone would have given 256.
+TEST(TerminalFrontEnd, TakesDirectColourWhereTheTerminalKeepsIt) {
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps ? "keeps it" : "does not");
+        Pty pty;
+        setenv("TERM", "xterm", 1);
+        unsetenv("COLORTERM");
+        TerminalSession terminal(pty.slave(), pty.slave());
+        ASSERT_TRUE(terminal.ok());
+        TerminalFrontEnd frontEnd(terminal, TerminalOptions{});
+        Machine machine;
+        Console console(machine);
+        machine.attach(&frontEnd);
+        pty.answer(keeps ? "\x1bP1$r0;38;2;1;2;3m\x1b\\\x1b[?62;22c"
+                         : "\x1bP0$r\x1b\\\x1b[?62;22c");
+        machine.wait(0.03);
+        console.setColor(6, 1);
+        console.clearScreen();
+        console.print({"brown"});
+        machine.wait(0.03);
+        const std::string out = pty.output();
+        EXPECT_EQ(out.find("38;2;170;85;0") != std::string::npos, keeps) << out;
+        EXPECT_EQ(out.find("38;5;") != std::string::npos, !keeps) << out;
+        machine.attach(nullptr);
+    }
+    unsetenv("TERM");
+}
+
+// The too-small notice is no trap: q or Esc there leave the program (the terminal given back
+// by the way out), Ctrl+C and other keys do not.
+TEST(TerminalFrontEnd, QOrEscLeaveTheTooSmallNotice) {
+    for (const std::string key : {"q", "Q", "\x1b"}) {
+        SCOPED_TRACE(key == "\x1b" ? "Esc" : key);
+        Pty pty;
+        winsize small{};
+        small.ws_col = 70;
+        small.ws_row = 20;
+        ASSERT_EQ(ioctl(pty.slave(), TIOCSWINSZ, &small), 0);
+        TerminalSession terminal(pty.slave(), pty.slave());
+        ASSERT_TRUE(terminal.ok());
+        TerminalFrontEnd frontEnd(terminal, TerminalOptions{});
+        Machine machine;
+        machine.attach(&frontEnd);
+        // Typed once the notice shows.
+        std::thread typist([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            pty.answer("\x03x" + key);
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_THROW(machine.wait(30), ProgramClosed);
+        typist.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_TRUE(machine.keyboard.empty());
+        machine.attach(nullptr);
+        EXPECT_NE(pty.output().find("q o Esc: esci"), std::string::npos);
+    }
+}
+
+// With the sound off nothing is heard, not even the bell.
+TEST(TerminalFrontEnd, RingsNoBellWithTheSoundOff) {
+    Pty pty;
+    TerminalSession terminal(pty.slave(), pty.slave());
+    ASSERT_TRUE(terminal.ok());
+    TerminalOptions options;
+    options.sound = SoundOutput::Off;
+    TerminalFrontEnd frontEnd(terminal, options);
+    Machine machine;
+    machine.attach(&frontEnd);
+    machine.sound.addBeep(0);
+    machine.wait(0.03);
+    const std::string out = pty.output();
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 0);
+    machine.attach(nullptr);
 }
 
 TEST(TerminalFrontEnd, ShowsThePageAsSixelsWhenTheTerminalAnswersWithThem) {

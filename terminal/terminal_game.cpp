@@ -1,9 +1,14 @@
 #include "terminal/terminal_game.h"
 
+#include <langinfo.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "console/machine.h"
 #include "terminal/private/terminal_front_end.h"
@@ -23,22 +28,56 @@ double localSecondsSinceMidnight() {
 
 }  // namespace
 
+bool utf8Codeset(const char* codeset) {
+    if (codeset == nullptr) {
+        return false;
+    }
+    std::string name;
+    for (const char* c = codeset; *c != '\0'; ++c) {
+        if (*c != '-' && *c != '_') {
+            name += static_cast<char>(*c >= 'a' && *c <= 'z' ? *c - 'a' + 'A' : *c);
+        }
+    }
+    return name == "UTF8";
+}
+
 int runInTerminal(const Program& program, const TerminalOptions& options) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
         std::fputs("brivantelo: the terminal game needs a terminal on stdin and stdout\n", stderr);
         return 2;
     }
-    terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
-    if (!session.ok()) {
-        std::fputs("brivantelo: this terminal cannot be put into raw mode\n", stderr);
+    // A terminal that cannot place its cursor would show every sequence as text.
+    if (const char* term = std::getenv("TERM"); term != nullptr && std::strcmp(term, "dumb") == 0) {
+        std::fputs("brivantelo: this terminal (TERM=dumb) cannot place the cursor\n", stderr);
         return 2;
     }
-    Machine machine;
-    machine.clock.setTimeOfDayAtStart(localSecondsSinceMidnight());
-    terminal::TerminalFrontEnd frontEnd(session, options);
-    machine.attach(&frontEnd);
-    program(machine);
-    machine.attach(nullptr);
+    // The game writes UTF-8 whatever the locale says: many UTF-8 terminals talk to servers
+    // whose locale is C. Where the locale's character set is another, the player hears of
+    // --charset=ascii after the game, should the screen have shown stray characters.
+    std::setlocale(LC_CTYPE, "");
+    const bool tellAboutAscii =
+        options.charset == TerminalOptions::Charset::Auto && !utf8Codeset(nl_langinfo(CODESET));
+    std::setlocale(LC_CTYPE, "C");
+    {
+        terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
+        if (!session.ok()) {
+            std::fputs("brivantelo: this terminal cannot be put into raw mode\n", stderr);
+            return 2;
+        }
+        Machine machine;
+        machine.clock.setTimeOfDayAtStart(localSecondsSinceMidnight());
+        terminal::TerminalFrontEnd frontEnd(session, options);
+        machine.attach(&frontEnd);
+        program(machine);
+        machine.attach(nullptr);
+    }
+    // The terminal is given back (and stderr with it): the note goes below the shell's prompt.
+    if (tellAboutAscii) {
+        std::fputs(
+            "brivantelo: the locale's character set is not UTF-8; if the screen showed stray "
+            "characters, play with --charset=ascii\n",
+            stderr);
+    }
     return 0;
 }
 

@@ -17,6 +17,9 @@ struct TerminalOptions {
     SoundOutput sound = SoundOutput::Auto;
 };
 
+// Whether a locale's character set (nl_langinfo's CODESET) is UTF-8.
+bool utf8Codeset(const char* codeset);
+
 // Runs `program` in the terminal on stdin/stdout; returns the exit status (2 with a one-line
 // error when stdin or stdout is not a terminal).
 int runInTerminal(const Program& program, const TerminalOptions& options);

@@ -19,6 +19,8 @@ namespace {
 // written), bracketed paste.
 constexpr char enterSequence[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h";
 constexpr char kittyPush[] = "\x1b[>1u";
+constexpr char paletteReset[] = "\x1b]104\x1b\\";
+constexpr char linuxPaletteReset[] = "\x1b]R";
 // The way out, in reverse: keyboard protocol popped, synchronized output ended, paste and
 // autowrap back, cursor shown, colours reset, main screen back.
 constexpr char kittyPop[] = "\x1b[<u";
@@ -49,6 +51,11 @@ struct RestoreState {
     volatile std::sig_atomic_t active = 0;
     volatile std::sig_atomic_t taken = 0;
     volatile std::sig_atomic_t kittyPushed = 0;
+    // The terminal's sixteen colours were set to the PC's: the restore resets them (OSC 104,
+    // ESC ] R on the Linux console), a return from the shell sets them again.
+    volatile std::sig_atomic_t paletteChanged = 0;
+    bool linuxPalette = false;
+    std::string palette;
     volatile std::sig_atomic_t interrupts = 0;
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t continued = 0;
@@ -102,6 +109,13 @@ void restoreTerminal() {
     if (state.kittyPushed) {
         writeAllRaw(state.outFd, kittyPop, sizeof kittyPop - 1);
     }
+    if (state.paletteChanged) {
+        if (state.linuxPalette) {
+            writeAllRaw(state.outFd, linuxPaletteReset, sizeof linuxPaletteReset - 1);
+        } else {
+            writeAllRaw(state.outFd, paletteReset, sizeof paletteReset - 1);
+        }
+    }
     writeAllRaw(state.outFd, restoreSequence, sizeof restoreSequence - 1);
     // Flushing drops the replies to our queries that nobody has read yet.
     tcsetattr(state.inFd, TCSAFLUSH, &state.saved);
@@ -115,6 +129,9 @@ void enterTerminal() {
     writeAllRaw(state.outFd, enterSequence, sizeof enterSequence - 1);
     if (state.kittyPushed) {
         writeAllRaw(state.outFd, kittyPush, sizeof kittyPush - 1);
+    }
+    if (state.paletteChanged) {
+        writeAllRaw(state.outFd, state.palette.data(), state.palette.size());
     }
     // Library chatter on stderr (sound drivers) would scribble over the game's screen.
     if (state.savedStderr >= 0) {
@@ -347,6 +364,15 @@ void TerminalSession::waitForInput(double timeoutSeconds) {
         while (::read(state.wakeRead, drain, sizeof drain) > 0) {
         }
     }
+}
+
+void TerminalSession::setPaletteChanged(std::string_view setting, bool linuxConsole) {
+    // Set while nothing can restore: the string stays as it is while the flag is up.
+    state.paletteChanged = 0;
+    state.palette.assign(setting);
+    state.linuxPalette = linuxConsole;
+    state.paletteChanged = 1;
+    write(setting);
 }
 
 void TerminalSession::setKittyKeyboardPushed() {

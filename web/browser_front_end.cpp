@@ -131,9 +131,7 @@ void BrowserFrontEnd::present(const Machine& machine) {
     }
     if (resized) {
         scaler_.emplace(width, height);
-        // Not cleared: the whole canvas is drawn next.
-        pixels_.reset(
-            new std::uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
+        pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     }
     const auto [from, to] = renderChange(display, blinkOn, change, *frame_);
     if (!change.none()) {
@@ -150,11 +148,11 @@ void BrowserFrontEnd::present(const Machine& machine) {
         }
         std::tie(top, bottom) = scaler_->windowRows(from, to);
     }
-    scaler_->draw(*frame_, border, top, bottom, pixels_.get(), width);
+    scaler_->draw(*frame_, border, top, bottom, pixels_.data(), width);
     const auto first = static_cast<std::size_t>(top) * static_cast<std::size_t>(width);
-    toRgba(pixels_.get() + first,
+    toRgba(pixels_.data() + first,
            static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(width));
-    brivantelo_page_put_image(reinterpret_cast<const std::uint8_t*>(pixels_.get()), width, height,
+    brivantelo_page_put_image(reinterpret_cast<const std::uint8_t*>(pixels_.data()), width, height,
                               top, bottom);
     shownBorder_ = border;
     lastPresentMs_ = brivantelo_page_now_ms();

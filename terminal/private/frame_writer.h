@@ -14,6 +14,15 @@ std::string colorParameters(int color, bool foreground, ColorMode mode);
 // (never 0-15, which every theme redefines).
 int nearest256(int pcColor);
 
+// The nearest plain ASCII character to a glyph, by look: for terminals that show no UTF-8.
+// Blocks are '#', box lines '-', '|' and '+', accented letters their plain letter.
+char asciiLookalike(char32_t glyph);
+
+// Sets the terminal's sixteen colours to the PC's, so that a 16-colour terminal shows PC
+// brown rather than its own yellow (OSC 4; the Linux console's own form where
+// `linuxConsole`). OSC 104 (ESC ] R there) gives the terminal its own back.
+std::string paletteSequence(bool linuxConsole);
+
 class FrameWriter {
   public:
     explicit FrameWriter(ColorMode mode = ColorMode::TrueColor) : mode_(mode) {}
@@ -22,6 +31,17 @@ class FrameWriter {
     void setSynchronizedOutput(bool on) { synchronized_ = on; }
     // The next frame is drawn whole, as after a resize or a return from the shell.
     void invalidate() { valid_ = false; }
+    // A better colour mode learnt from the terminal's answers: the next frame is drawn whole.
+    void setColorMode(ColorMode mode) {
+        mode_ = mode;
+        valid_ = false;
+    }
+    ColorMode colorMode() const { return mode_; }
+    // One plain ASCII character per cell rather than UTF-8.
+    void setAscii(bool on) {
+        ascii_ = on;
+        valid_ = false;
+    }
 
     // The bytes from the last frame to `next`, empty when nothing changed. `overlay` (images,
     // placed by their own cursor moves) goes out after the cells and before the cursor.
@@ -36,8 +56,10 @@ class FrameWriter {
     void placeCursor(std::string& out, const Frame& next);
     void moveTo(std::string& out, const Frame& next, int row, int column);
     void setPen(std::string& out, std::int8_t foreground, std::int8_t background);
+    void appendGlyph(std::string& out, char32_t glyph) const;
 
     ColorMode mode_;
+    bool ascii_ = false;
     bool synchronized_ = false;
     bool valid_ = false;
     Frame front_;

@@ -21,10 +21,12 @@ struct TerminalReply {
         KittyGraphics,      // APC G ... ; OK ST (or an error message)
         CellSize,           // CSI 6 ; height ; width t
         ModeReport,         // DECRQM: CSI ? mode ; value $ y
+        DirectColor,        // DECRQSS of a 24-bit colour or XTGETTCAP RGB / Tc: DCS ... ST
     };
     Kind kind = Kind::PrimaryAttributes;
     std::vector<int> values;
-    bool ok = false;  // KittyGraphics: the terminal accepted the query image
+    // KittyGraphics: the terminal accepted the query image; DirectColor: it has 24-bit colour.
+    bool ok = false;
 
     bool operator==(const TerminalReply&) const = default;
 };

@@ -38,7 +38,8 @@ struct Capabilities {
 // output, and the primary attributes last, which every terminal answers.
 extern const char startupQueries[];
 
-// The colour mode for the options and the environment (COLORTERM, TERM).
+// The colour mode for the options and the environment (COLORTERM, TERM), before the terminal
+// has answered: an answer that it keeps 24-bit colours raises it to TrueColor.
 ColorMode chooseColorMode(TerminalOptions::Colors colors, const char* colorTerm, const char* term);
 
 // Where the page image goes and at which scale: the largest whole scale of 320 × 200 that
@@ -106,6 +107,9 @@ class TerminalFrontEnd : public FrontEnd {
     void output(std::string_view bytes);
 
     TerminalSession& session_;
+    TerminalOptions options_;
+    // Where the game's sounds go (the bell over SSH unless asked otherwise).
+    SoundOutput sound_;
     Capabilities capabilities_;
     InputDecoder decoder_;
     FrameWriter writer_;

@@ -39,6 +39,9 @@ class TerminalSession {
     // The kitty keyboard protocol was pushed: the restore pops it, a return from the shell
     // pushes it again.
     void setKittyKeyboardPushed();
+    // Sends `setting`, which sets the terminal's sixteen colours; the restore resets them, a
+    // return from the shell sends it again.
+    void setPaletteChanged(std::string_view setting, bool linuxConsole);
 
     // Signals seen since the last call.
     int takeInterrupts();
