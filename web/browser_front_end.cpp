@@ -131,7 +131,9 @@ void BrowserFrontEnd::present(const Machine& machine) {
     }
     if (resized) {
         scaler_.emplace(width, height);
-        pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        // Not cleared: the whole canvas is drawn next.
+        pixels_.reset(
+            new std::uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
     }
     const auto [from, to] = renderChange(display, blinkOn, change, *frame_);
     if (!change.none()) {
@@ -148,11 +150,11 @@ void BrowserFrontEnd::present(const Machine& machine) {
         }
         std::tie(top, bottom) = scaler_->windowRows(from, to);
     }
-    scaler_->draw(*frame_, border, top, bottom, pixels_.data(), width);
+    scaler_->draw(*frame_, border, top, bottom, pixels_.get(), width);
     const auto first = static_cast<std::size_t>(top) * static_cast<std::size_t>(width);
-    toRgba(pixels_.data() + first,
+    toRgba(pixels_.get() + first,
            static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(width));
-    brivantelo_page_put_image(reinterpret_cast<const std::uint8_t*>(pixels_.data()), width, height,
+    brivantelo_page_put_image(reinterpret_cast<const std::uint8_t*>(pixels_.get()), width, height,
                               top, bottom);
     shownBorder_ = border;
     lastPresentMs_ = brivantelo_page_now_ms();

@@ -47,7 +47,7 @@ class BrowserFrontEnd final : public FrontEnd {
     // The frame on the canvas.
     std::unique_ptr<frame::Frame> frame_ = std::make_unique<frame::Frame>();
     // The canvas's pixels: 0xRRGGBB from the scaler, turned into RGBA bytes in place.
-    std::vector<std::uint32_t> pixels_;
+    std::unique_ptr<std::uint32_t[]> pixels_;
     std::unique_ptr<Display> shown_ = std::make_unique<Display>();
     bool shownBlinkOn_ = true;
     bool haveShown_ = false;

@@ -11,7 +11,10 @@ var brivanteloPage = (function() {
   // For the benchmark: the first frame, frames drawn, key-to-frame times, and the time the
   // program ran after each wake before it slept again.
   var figures = {firstFrameMs: null, framesPut: 0, keyToFrameMs: [], pendingKeyMs: null,
-                 wakes: 0, runMs: 0};
+                 wakes: 0, runMs: 0, runtimeReadyMs: null};
+  Module['onRuntimeInitialized'] = function() {
+    figures.runtimeReadyMs = performance.now();
+  };
   var wokeAt = null;
 
   // --- Sleeping and waking the program.

@@ -48,8 +48,8 @@ def build(args):
     environment = dict(os.environ, **preset_environment(source))
     with open(build_dir / ".brivantelo-web-lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
-        if not (build_dir / "CMakeCache.txt").exists():
-            run(["cmake", "--preset", "web", "-B", str(build_dir)], source, environment)
+        # Configured every time, so that a change of the preset reaches a kept build.
+        run(["cmake", "--preset", "web", "-B", str(build_dir)], source, environment)
         run(["cmake", "--build", str(build_dir), "-j", "2"], source, environment)
     return site
 
