@@ -53,7 +53,7 @@ class Game:
     """The game running in a tmux pane of `columns` x `rows`, started with `args`."""
 
     def __init__(self, binary, columns=80, rows=25, args=("--terminal", "--colors=256"),
-                 keep_status=False):
+                 keep_status=False, env=()):
         self.binary = binary
         self.socket = "brivantelo-e2e-%d-%d" % (os.getpid(), next(_sessions))
         self.directory = tempfile.mkdtemp(prefix="brivantelo-e2e-")
@@ -65,8 +65,9 @@ class Game:
         self.tmux("set-option", "-g", "remain-on-exit", "on")
         self.tmux("set-option", "-g", "window-size", "manual")
         # No sound device: the tests make no noise and the bell is the one they hear.
-        game = "env TERM=screen-256color COLORTERM= SDL_AUDIODRIVER=dummy '%s' %s" % (
-            binary, " ".join("'%s'" % a for a in args))
+        # `env` adds or overrides variables ("NAME=value"; "NAME=" empties one).
+        game = "env TERM=screen-256color COLORTERM= SDL_AUDIODRIVER=dummy %s '%s' %s" % (
+            " ".join(env), binary, " ".join("'%s'" % a for a in args))
         # tmux now and then is late to collect a status, so a shell can keep it in a file;
         # otherwise the game is the pane's own process, for signals.
         self.status_file = os.path.join(self.directory, "status")
@@ -280,8 +281,9 @@ def run_tests(namespace):
         started = time.monotonic()
         games = []
 
-        def start(columns=80, rows=25, args=("--terminal", "--colors=256"), keep_status=False):
-            game = Game(binary, columns, rows, args, keep_status)
+        def start(columns=80, rows=25, args=("--terminal", "--colors=256"), keep_status=False,
+                  env=()):
+            game = Game(binary, columns, rows, args, keep_status, env)
             games.append(game)
             return game
 

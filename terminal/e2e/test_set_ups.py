@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""The game where players really are: a stale display, a slow link, a small terminal, a
+locale that is not UTF-8, a terminal that shows no UTF-8."""
+
+import os
+import sys
+import time
+
+# The helper is imported from the source tree, which must stay free of caches.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxlib import check, run_tests  # noqa: E402
+
+TITLE_PROMPT = (23, 27, "Premi un tasto per iniziare.")
+INSTRUCTIONS_TITLE = "B R I V A N T E L O  -  I S T R U Z I O N I"
+
+
+def to_menu(game):
+    game.wait_text_at(*TITLE_PROMPT)
+    game.press("x")
+    game.wait_text_at(10, 15, "Premi:")
+
+
+def leave(game):
+    game.press("Escape")
+    game.wait_until("the exit status", lambda: game.exit_status() is not None, 10)
+    check(game.exit_status() == 0, "exit status %r" % game.exit_status(), game)
+    check(game.left_terminal_restored(), "the terminal was not restored", game)
+
+
+def test_a_display_named_but_not_there_plays_in_the_terminal(start):
+    # tmux over SSH keeps the DISPLAY of a session long gone: the game must not run unseen.
+    game = start(args=(), keep_status=True, env=("DISPLAY=:97", "WAYLAND_DISPLAY="))
+    to_menu(game)
+    check(b"playing in the terminal" in game.output(), "no note on stderr", game)
+    leave(game)
+
+
+def test_an_f1_split_by_a_slow_link_opens_the_instructions(start):
+    # Over SSH the rest of F1 can come well after its Esc; an Esc in the menu would quit.
+    for late in (0.03, 0.12):
+        game = start()
+        to_menu(game)
+        game.send_bytes(b"\x1b")
+        time.sleep(late)
+        game.send_bytes(b"OP")
+        game.wait_text_at(4, 17, INSTRUCTIONS_TITLE, 5)
+        check(not game.dead, "the program ended", game)
+        game.close()
+
+
+def test_q_or_esc_leave_the_too_small_notice(start):
+    for key in ("q", "Escape"):
+        game = start(70, 20, keep_status=True)
+        game.wait_text("q o Esc: esci (q or Esc: quit)")
+        game.wait_text("servono 80 x 25, ora 70 x 20")
+        game.press("C-c")
+        game.press(key)
+        game.wait_until("the exit status", lambda: game.exit_status() is not None, 10)
+        check(game.exit_status() == 0, "%s: exit status %r" % (key, game.exit_status()), game)
+        check(game.left_terminal_restored(), "%s: the terminal was not restored" % key, game)
+        game.close()
+
+
+def test_a_locale_without_utf8_hears_of_ascii_after_the_game(start):
+    for locale, told in (("C", True), ("C.UTF-8", False)):
+        game = start(keep_status=True, env=("LANG=" + locale, "LC_ALL=" + locale))
+        to_menu(game)
+        leave(game)
+        said = b"--charset=ascii" in game.output()
+        check(said == told, "%s: the note %s" % (locale, "missing" if told else "shown"), game)
+        game.close()
+
+
+def test_ascii_writes_one_plain_character_per_cell(start):
+    game = start(args=("--terminal", "--colors=256", "--charset=ascii"))
+    game.wait_text_at(*TITLE_PROMPT)
+    # The title's block letters are '#' now, and nothing beyond ASCII is ever written.
+    game.wait_until("block letters as #", lambda: "#####" in game.screen(), 5)
+    game.press("x")
+    game.wait_text_at(10, 15, "Premi:")
+    game.wait_text_at(5, 25, " $ ! $  B R I V A N T E L O  $ ! $ ")
+    output = game.output()
+    check(all(byte < 0x80 for byte in output), "a byte beyond ASCII was written", game)
+
+
+if __name__ == "__main__":
+    run_tests(globals())
