@@ -119,17 +119,20 @@ def menu_cpu_and_latency(url):
         game.press("F2")
         game.answer("2")
         game.run_until_key_wait()
-        game.evaluate("brivantelo.figures.keyToFrameMs.length = 0")
+        game.evaluate("brivantelo.figures.keyToFrameMs.length = 0;"
+                      "brivantelo.figures.keyToNextFrameMs.length = 0")
         for i in range(KEYS):
             if i % 8 == 7:
                 game.press("Backspace")
             else:
                 game.type("abcdefg"[i % 8])
             time.sleep(0.1)
-        latencies = game.evaluate("brivantelo.figures.keyToFrameMs")
-        print(f"key to frame: median {statistics.median(latencies):.2f} ms, 90th percentile "
-              f"{sorted(latencies)[int(len(latencies) * 0.9)]:.2f} ms over {len(latencies)} "
-              "keys (from the key event to the picture on the canvas; target < 20 ms)")
+        for what, figure in (("the picture on the canvas", "keyToFrameMs"),
+                             ("the browser's next frame", "keyToNextFrameMs")):
+            latencies = game.evaluate(f"brivantelo.figures.{figure}")
+            print(f"key to frame: median {statistics.median(latencies):.2f} ms, 90th "
+                  f"percentile {sorted(latencies)[int(len(latencies) * 0.9)]:.2f} ms over "
+                  f"{len(latencies)} keys (from the key event to {what}; target < 20 ms)")
     finally:
         chromium.close()
 

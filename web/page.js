@@ -8,9 +8,11 @@ var brivanteloPage = (function() {
   var inputs = [];
   var wakeProgram = null;
   var sleepTimer = null;
-  // For the benchmark: the first frame, frames drawn, key-to-frame times, and the time the
-  // program ran after each wake before it slept again.
-  var figures = {firstFrameMs: null, framesPut: 0, keyToFrameMs: [], pendingKeyMs: null,
+  // For the benchmark: the first frame, frames drawn, the times from a key to its picture
+  // on the canvas and to the browser's next frame, and the time the program ran after each
+  // wake before it slept again.
+  var figures = {firstFrameMs: null, framesPut: 0, keyToFrameMs: [], keyToNextFrameMs: [],
+                 pendingKeyMs: null,
                  wakes: 0, runMs: 0, runtimeReadyMs: null};
   Module['onRuntimeInitialized'] = function() {
     figures.runtimeReadyMs = performance.now();
@@ -139,8 +141,13 @@ var brivanteloPage = (function() {
     }
     ++figures.framesPut;
     if (figures.pendingKeyMs !== null) {
-      figures.keyToFrameMs.push(now - figures.pendingKeyMs);
+      var keyMs = figures.pendingKeyMs;
+      figures.keyToFrameMs.push(now - keyMs);
       figures.pendingKeyMs = null;
+      // The browser's next frame, which shows the new picture.
+      requestAnimationFrame(function() {
+        figures.keyToNextFrameMs.push(performance.now() - keyMs);
+      });
     }
   }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The game's screens in Chromium: the menu, the instructions, the betting, the course and
-the result look exactly as the window's renderer draws them; a 0 typed at a question ends the game (through an exception across suspended frames)."""
+the result look exactly as the window's renderer draws them; a 0 typed at a question ends
+the game (through an exception across suspended frames); Esc in the menu ends the program."""
 import sys
 
 import browser
@@ -50,6 +51,12 @@ def main():
             game.type(" ")
             game.run_until_text("per giocare.", key_wait=True)
             print("ok: 0 at a question ends the game, the standings show, the menu follows")
+
+            game.press("Escape")
+            game.run_until("brivantelo.ended()", "the end of the program")
+            if chromium.evaluate("document.getElementById('again').hidden"):
+                raise driving.Failure("the ended page offers no way to start again")
+            print("ok: Esc in the menu ends the program; the page offers to start again")
     finally:
         chromium.close()
     return 0
