@@ -68,10 +68,14 @@ void raceSteps(ColorMode mode) {
         writer.update(renderDisplay(machine.display, settings));
         std::vector<double> stepBytes;
         std::vector<double> repaintBytes;
-        std::vector<double> sixelBytes;
-        std::vector<double> sixelStepBytes;
+        // The image protocols at scale 2 in cells of 8 × 16: whole page, and a step's update.
+        constexpr ImageProtocol protocols[] = {ImageProtocol::Sixel, ImageProtocol::Kitty};
+        std::vector<double> wholeImageBytes[2];
+        std::vector<double> imageStepBytes[2];
+        std::vector<double> imageStepMicros[2];
         std::vector<double> renderMicros;
         for (int step = 0; step < 25; ++step) {
+            const GraphicsPage before = machine.display.page;
             for (int h = 0; h < 5; ++h) {
                 canvas.setPixel(previous[h], static_cast<float>(40 * h), 0);
                 canvas.drawShape(std::string("c0") + previousPose);
@@ -92,15 +96,17 @@ void raceSteps(ColorMode mode) {
             stepBytes.push_back(static_cast<double>(bytes.size()));
             FrameWriter fresh(mode);
             repaintBytes.push_back(static_cast<double>(fresh.update(frame).size()));
-            sixelBytes.push_back(
-                static_cast<double>(encodeSixel(machine.display.page, {2, 0, 400}).size()));
-            // A sixel step at scale 2 with cells of 16 pixels: the cell row of each lane.
-            double bands = 0;
-            for (int h = 0; h < 5; ++h) {
-                bands +=
-                    static_cast<double>(encodeSixel(machine.display.page, {2, 80 * h, 16}).size());
+            const ImageGeometry geometry{2, 8, 16, 0, 0};
+            for (int p = 0; p < 2; ++p) {
+                wholeImageBytes[p].push_back(static_cast<double>(
+                    imageUpdate(machine.display.page, nullptr, geometry, protocols[p]).size()));
+                const auto imageStarted = Clock::now();
+                const std::string update =
+                    imageUpdate(machine.display.page, &before, geometry, protocols[p]);
+                imageStepMicros[p].push_back(
+                    std::chrono::duration<double, std::micro>(Clock::now() - imageStarted).count());
+                imageStepBytes[p].push_back(static_cast<double>(update.size()));
             }
-            sixelStepBytes.push_back(bands);
         }
         static constexpr const char* names[] = {"24-bit", "256", "16"};
         std::printf(
@@ -109,10 +115,12 @@ void raceSteps(ColorMode mode) {
             names[static_cast<int>(mode)], median(stepBytes), median(repaintBytes),
             100 * median(stepBytes) / median(repaintBytes), median(renderMicros));
         if (mode == ColorMode::TrueColor) {
-            std::printf(
-                "sixel at scale 2: whole page %.0f bytes, a race step (five lane bands) %.0f "
-                "bytes\n",
-                median(sixelBytes), median(sixelStepBytes));
+            for (int p = 0; p < 2; ++p) {
+                std::printf(
+                    "%s at scale 2: whole page %.0f bytes, a race step %.0f bytes in %.0f us\n",
+                    p == 0 ? "sixel" : "kitty", median(wholeImageBytes[p]),
+                    median(imageStepBytes[p]), median(imageStepMicros[p]));
+            }
         }
     }
 }
@@ -225,6 +233,17 @@ class GameOnPty {
         }
         return out;
     }
+    // Ends the game by SIGTERM and returns its peak resident memory in kB.
+    long killAndPeakKilobytes() {
+        kill(pid_, SIGTERM);
+        rusage usage{};
+        int status = 0;
+        if (wait4(pid_, &status, 0, &usage) != pid_) {
+            return -1;
+        }
+        pid_ = -1;
+        return usage.ru_maxrss;
+    }
     // Ends the game (Esc in the menu) and returns its peak resident memory in kB.
     long quitAndPeakKilobytes() {
         send("\x1b");
@@ -307,6 +326,9 @@ void realGame() {
     std::printf("CPU during a timed wait (the 3 s countdown): %.2f %% of a core\n",
                 100 * game.cpuShare(2.5));
     std::printf("CPU during the race animation: %.2f %% of a core\n", 100 * game.cpuShare(6));
+    // The gallop's tones have opened the sound device by now.
+    std::printf("resident memory in the race, sound on: %s\n", game.residentMemory().c_str());
+    std::printf("peak resident memory with sound on: %ld kB\n", game.killAndPeakKilobytes());
 }
 
 // The game's load in one picture mode: the terminal answers the start-up queries as one of
