@@ -146,20 +146,22 @@ bool near(std::uint32_t a, std::uint32_t b) {
     return true;
 }
 
-// How much of the frame the window shows as it should: every frame pixel's centre, at the
-// window's scale, against the frame of the model. Scaled edges blend, so a few per mille
-// may differ.
-double agreement(const Screenshot& shot, const Frame& frame) {
-    const Rect rect = frameRect(shot.width, shot.height);
-    int good = 0;
-    for (int y = 0; y < frameHeight; ++y) {
-        const int sy = rect.y + static_cast<int>((y + 0.5) * rect.height / frameHeight);
-        for (int x = 0; x < frameWidth; ++x) {
-            const int sx = rect.x + static_cast<int>((x + 0.5) * rect.width / frameWidth);
-            good += near(shot.at(sx, sy), frame.at(x, y)) ? 1 : 0;
+// How much of the window shows what it should: each of its pixels against the model's frame
+// scaled to the window's size as the window scales it, border included. The screenshot
+// passes through the X server's colour conversion, so near is enough.
+double agreement(const Screenshot& shot, const Frame& frame, std::uint32_t border) {
+    const Scaler scaler(shot.width, shot.height);
+    std::vector<std::uint32_t> wanted(static_cast<std::size_t>(shot.width) *
+                                      static_cast<std::size_t>(shot.height));
+    scaler.draw(frame, border, 0, shot.height, wanted.data(), shot.width);
+    std::size_t good = 0;
+    for (int y = 0; y < shot.height; ++y) {
+        for (int x = 0; x < shot.width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * shot.width + x;
+            good += near(shot.at(x, y), wanted[i]) ? 1 : 0;
         }
     }
-    return good / static_cast<double>(frameWidth * frameHeight);
+    return static_cast<double>(good) / static_cast<double>(wanted.size());
 }
 
 class WindowTest : public testing::Test {
@@ -193,21 +195,26 @@ class WindowTest : public testing::Test {
         return output("DISPLAY=" + display_ + " xdotool " + args + " 2>/dev/null");
     }
 
-    std::optional<Screenshot> screenshot() {
-        return parsePpm(output("import -display " + display_ + " -window " + window_ +
+    // The window's pixels, or with `root` the whole screen's.
+    std::optional<Screenshot> screenshot(bool root = false) {
+        return parsePpm(output("import -display " + display_ + " -window " +
+                               (root ? std::string("root") : window_) +
                                " -depth 8 ppm:- 2>/dev/null"));
     }
 
-    // Waits until the window shows the frame of `display` (either blink phase).
-    testing::AssertionResult shows(const Display& display) {
+    // Waits until the window (with `root`, the screen) shows the frame of `display` (either
+    // blink phase).
+    testing::AssertionResult shows(const Display& display, bool root = false) {
         auto on = std::make_unique<Frame>();
         auto off = std::make_unique<Frame>();
         renderFrame(display, true, *on);
         renderFrame(display, false, *off);
         double best = 0;
         for (int attempt = 0; attempt < 30; ++attempt) {
-            if (const auto shot = screenshot()) {
-                best = std::max({best, agreement(*shot, *on), agreement(*shot, *off)});
+            if (const auto shot = screenshot(root)) {
+                const std::uint32_t border = borderRgb(display);
+                best = std::max(
+                    {best, agreement(*shot, *on, border), agreement(*shot, *off, border)});
                 if (best >= 0.995) {
                     return testing::AssertionSuccess();
                 }
@@ -272,11 +279,11 @@ TEST_F(WindowTest, PlaysTheGameInARealWindow) {
     }
     ASSERT_FALSE(window_.empty()) << "no window appeared";
     xdo("windowfocus --sync " + window_);
-    // The window opens at 2× on this 1280 × 1024 desktop.
+    // The window opens at the largest 4:3 in nine tenths of this 1280 × 1024 desktop.
     const auto first = screenshot();
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->width, 1067);
-    EXPECT_EQ(first->height, 800);
+    EXPECT_EQ(first->width, 1152);
+    EXPECT_EQ(first->height, 864);
 
     // The same screens on the headless machine, step by step with the window.
     GameDriver model(test::wholeProgram);
@@ -299,17 +306,29 @@ TEST_F(WindowTest, PlaysTheGameInARealWindow) {
     EXPECT_NEAR(pitchOfLastSound(samplesOf(audio), beepSeconds), 1193182.0 / 1491, 3.0);
     EXPECT_NEAR(beepSeconds, 0.25, 0.01);
 
-    // A larger window: the frame stays at 2×, centred, with the border around it.
+    // A window of another shape: the picture fills its height at 4:3 (867 × 650, not the
+    // 533 × 400 of whole multiples), centred, with the border beside it.
     xdo("windowmove " + window_ + " 0 0");
-    xdo("windowsize " + window_ + " 1200 900");
+    xdo("windowsize " + window_ + " 900 650");
     std::this_thread::sleep_for(300ms);
-    if (const auto big = screenshot()) {
-        EXPECT_EQ(big->width, 1200);
+    if (const auto resized = screenshot()) {
+        EXPECT_EQ(resized->width, 900);
         const std::uint32_t border = borderRgb(model.machine().display);
-        EXPECT_EQ(big->at(0, 0), border);
-        EXPECT_EQ(big->at(1199, 899), border);
+        EXPECT_EQ(resized->at(0, 0), border);
+        EXPECT_EQ(resized->at(15, 600), border);
+        EXPECT_EQ(resized->at(899, 649), border);
+        EXPECT_EQ(resized->at(884, 10), border);
+        EXPECT_NE(resized->at(20, 20), border);  // the menu's blue, not the border
     }
-    EXPECT_TRUE(shows(model.machine().display)) << "menu in a larger window";
+    EXPECT_TRUE(shows(model.machine().display)) << "menu in a resized window";
+
+    // F11 without a window manager: the whole screen, the picture neither cropped nor
+    // shifted; F11 again gives the window back.
+    key("F11");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(shows(model.machine().display, true)) << "menu in full screen";
+    key("F11");
+    std::this_thread::sleep_for(300ms);
 
     // F1: the instructions, and any key back to the menu.
     key("F1");

@@ -6,6 +6,7 @@
 #include "frame/frame_change.h"
 #include "window/key_mapping.h"
 #include "window/window_icon.h"
+#include "window/window_manager.h"
 
 namespace brivantelo::window {
 namespace {
@@ -117,13 +118,38 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
     }
 }
 
+void WindowFrontEnd::toggleFullScreen() {
+    if (ownFullScreen_) {
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        ownFullScreen_ = false;
+    } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0) {
+        SDL_SetWindowFullscreen(window_, 0);
+    } else if (windowManagerRuns(window_)) {
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        // SDL's full screen is a request to a window manager: without one the window would
+        // keep its size while SDL drew for the screen's, cropped and shifted. The window
+        // covers the screen itself instead.
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        SDL_Rect screen{0, 0, 0, 0};
+        SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        SDL_SetWindowPosition(window_, screen.x, screen.y);
+        SDL_SetWindowSize(window_, screen.w, screen.h);
+        ownFullScreen_ = true;
+    }
+    redrawNeeded_ = true;
+}
+
 void WindowFrontEnd::present(const Machine& machine) {
     if (window_ == nullptr) {
         return;
     }
     if (fullScreen_.take()) {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        toggleFullScreen();
     }
     const Display& display = machine.display;
     const bool blinkOn = blinkVisible(machine.clock.elapsedSeconds());

@@ -44,6 +44,8 @@ class WindowFrontEnd final : public FrontEnd {
     void advanceClock(Machine& machine) const;
     // Handles one event; true if it was input for the game.
     bool handle(const SDL_Event& event, Machine& machine);
+    // F11: full screen, through the window manager or, without one, by the window itself.
+    void toggleFullScreen();
     // Draws window rows [from, to) of the current frame and hands them to the screen.
     void draw(SDL_Surface* surface, std::uint32_t border, int from, int to);
 
@@ -54,6 +56,9 @@ class WindowFrontEnd final : public FrontEnd {
     std::unique_ptr<Speaker> speaker_;
     SteadyClock::time_point start_;
     bool wholeMultiples_ = false;
+    // Full screen made by the window itself, and where it stood before.
+    bool ownFullScreen_ = false;
+    SDL_Rect windowed_{0, 0, 0, 0};
     SDL_Window* window_ = nullptr;
     std::optional<frame::Scaler> scaler_;
     // The frame on the screen.
