@@ -19,7 +19,7 @@ import driving  # noqa: E402
 import web_build  # noqa: E402
 
 LOADS = 9
-CPU_SECONDS = 16
+CPU_SECONDS = 30
 # The audio context rests after two silent seconds; the figure is taken after that.
 SETTLE_SECONDS = 5
 KEYS = 40
