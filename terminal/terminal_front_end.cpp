@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "console/display_timing.h"
 #include "speaker/speaker.h"
@@ -53,12 +54,24 @@ ColorMode chooseColorMode(TerminalOptions::Colors colors, const char* colorTerm,
     return ColorMode::Palette16;
 }
 
+DrawnArea drawnArea(int columns, int rows) {
+    return {std::min(columns, maxDrawnColumns), std::min(rows, maxDrawnRows)};
+}
+
+bool plausibleCellSize(int cellWidth, int cellHeight) {
+    return cellWidth >= minCellWidth && cellWidth <= maxCellWidth && cellHeight >= minCellHeight &&
+           cellHeight <= maxCellHeight;
+}
+
 std::optional<ImagePlacement> placeImage(int columns, int rows, int cellWidth, int cellHeight) {
-    if (cellWidth <= 0 || cellHeight <= 0 || columns <= 0 || rows <= 1) {
+    // A cell size no terminal has is a bad answer: the page is then drawn in cells.
+    if (!plausibleCellSize(cellWidth, cellHeight) || columns <= 0 || rows <= 1) {
         return std::nullopt;
     }
-    const int scale = std::min(columns * cellWidth / GraphicsPage::width,
-                               (rows - 1) * cellHeight / GraphicsPage::height);
+    const std::int64_t fitting =
+        std::min(std::int64_t{columns} * cellWidth / GraphicsPage::width,
+                 (std::int64_t{rows} - 1) * cellHeight / GraphicsPage::height);
+    const int scale = static_cast<int>(std::min<std::int64_t>(fitting, maxImageScale));
     if (scale < 1) {
         return std::nullopt;
     }
@@ -89,16 +102,19 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalSession& session, const TerminalOptio
     // images nor about colours.
     const char* term = std::getenv("TERM");
     const bool linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-    if (linuxConsole) {
-        std::string queries = startupQueries;
-        for (const char* string : {"\x1b_G", "\x1bP$q", "\x1bP+q"}) {
+    // tmux and screen take an APC string for the pane's title (and pass no kitty images on):
+    // inside them the image query is not sent.
+    const bool multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
+                             (term != nullptr && (std::strncmp(term, "screen", 6) == 0 ||
+                                                  std::strncmp(term, "tmux", 4) == 0));
+    std::string queries = startupQueries;
+    for (const char* string : {"\x1b_G", "\x1bP$q", "\x1bP+q"}) {
+        if (linuxConsole || (multiplexer && string[1] == '_')) {
             const std::size_t start = queries.find(string);
             queries.erase(start, queries.find("\x1b\\", start) + 2 - start);
         }
-        output(queries);
-    } else {
-        output(startupQueries);
     }
+    output(queries);
     // Sixteen colours are the terminal's own, often far from the PC's: they are set to the
     // PC's for the game, and the way out gives the terminal its own back.
     if (writer_.colorMode() == ColorMode::Palette16) {
@@ -113,8 +129,10 @@ double TerminalFrontEnd::realSeconds() const {
 }
 
 void TerminalFrontEnd::output(std::string_view bytes) {
-    if (!bytes.empty()) {
-        session_.write(bytes);
+    // A frame the terminal did not take whole leaves its screen unknown: the next is drawn anew.
+    if (!bytes.empty() && !session_.write(bytes)) {
+        writer_.invalidate();
+        shown_.repaint = true;
     }
 }
 
@@ -170,7 +188,7 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     }
     advanceClock(machine);
 
-    const std::size_t beeps = machine.sound.beeps().size();
+    const std::size_t beeps = machine.sound.beepCount();
     if (beepsRung_ < beeps) {
         if (sound_ != SoundOutput::Off) {
             output(std::string(beeps - beepsRung_, '\a'));
@@ -253,7 +271,7 @@ void TerminalFrontEnd::takeReply(const TerminalReply& reply) {
             capabilities_.kittyGraphics = reply.ok;
             break;
         case TerminalReply::Kind::CellSize:
-            if (value(0) > 0 && value(1) > 0) {
+            if (plausibleCellSize(value(1), value(0))) {
                 capabilities_.cellHeight = value(0);
                 capabilities_.cellWidth = value(1);
             }
@@ -297,6 +315,13 @@ void TerminalFrontEnd::waitWhileTooSmall() {
             }
         }
     }
+    // A key begun during the notice (an Esc waiting for its silence, a sequence cut short)
+    // is not the game's either.
+    for (const InputEvent& event : decoder_.poll(std::numeric_limits<double>::max())) {
+        if (event.kind == InputEvent::Kind::Reply) {
+            takeReply(event.reply);
+        }
+    }
     frozenSeconds_ += realSeconds() - frozenStart;
     writer_.invalidate();
     shown_.repaint = true;
@@ -334,8 +359,10 @@ RenderSettings TerminalFrontEnd::renderSettings(const Display& display, bool bli
     // A terminal that does not tell its size is taken to have the screen's.
     RenderSettings settings;
     const bool sizeKnown = size_.columns > 0 && size_.rows > 0;
-    settings.columns = sizeKnown ? size_.columns : neededColumns;
-    settings.rows = sizeKnown ? size_.rows : neededRows;
+    const DrawnArea area =
+        drawnArea(sizeKnown ? size_.columns : neededColumns, sizeKnown ? size_.rows : neededRows);
+    settings.columns = area.columns;
+    settings.rows = area.rows;
     settings.blinkShown = blinkShown;
     // The cursor shows while a line is being typed, as on the PC.
     settings.cursor = cursorRow(display) >= 0;

@@ -169,6 +169,52 @@ TEST(ImagePlacement, TakesTheLargestWholeScaleAndKeepsTheLastRowFree) {
     EXPECT_FALSE(placeImage(80, 25, 2, 4)) << "too few pixels";
 }
 
+// However large the terminal says it is, the game draws in no more than a bounded part.
+TEST(DrawnArea, IsTheTerminalUpToABound) {
+    const struct {
+        int columns, rows;
+        DrawnArea area;
+    } cases[] = {
+        {80, 25, {80, 25}},
+        {300, 100, {300, 100}},
+        {maxDrawnColumns, maxDrawnRows, {maxDrawnColumns, maxDrawnRows}},
+        {5000, 5000, {maxDrawnColumns, maxDrawnRows}},
+        {65535, 65535, {maxDrawnColumns, maxDrawnRows}},
+        {65535, 30, {maxDrawnColumns, 30}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(drawnArea(c.columns, c.rows), c.area) << c.columns << "x" << c.rows;
+    }
+}
+
+// Sizes a hostile or broken terminal reports: never a hang, an overflow or a huge image.
+TEST(ImagePlacement, BelievesOnlyPlausibleCellSizesAndBoundsTheImage) {
+    const struct {
+        int columns, rows, cellWidth, cellHeight;
+        bool placed;
+        int scale;
+    } cases[] = {
+        {80, 25, 1000, 2000, false, 0},
+        {80, 25, 1'000'000, 1'000'000, false, 0},
+        {65535, 65535, 64, 128, true, maxImageScale},
+        {2'000'000'000, 2'000'000'000, 64, 128, true, maxImageScale},
+        {80, 25, 3, 16, false, 0},
+        {80, 25, 8, 7, false, 0},
+        {80, 25, 65, 16, false, 0},
+        {80, 25, 8, 129, false, 0},
+    };
+    for (const auto& c : cases) {
+        const auto placement = placeImage(c.columns, c.rows, c.cellWidth, c.cellHeight);
+        ASSERT_EQ(placement.has_value(), c.placed)
+            << c.columns << "x" << c.rows << " cells of " << c.cellWidth << "x" << c.cellHeight;
+        if (placement) {
+            EXPECT_EQ(placement->scale, c.scale);
+            EXPECT_LE(std::int64_t{placement->box.columns} * c.cellWidth,
+                      std::int64_t{GraphicsPage::width} * maxImageScale + c.cellWidth);
+        }
+    }
+}
+
 // Whether the terminal draws, and how, from the picture it shows and the one to show next:
 // shown is a text screen with a blinking letter, drawn in the visible half of the blink.
 TEST(TerminalFrontEnd, DrawsWhenThePictureOrItsPlaceChanges) {

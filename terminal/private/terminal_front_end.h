@@ -42,8 +42,31 @@ extern const char startupQueries[];
 // has answered: an answer that it keeps 24-bit colours raises it to TrueColor.
 ColorMode chooseColorMode(TerminalOptions::Colors colors, const char* colorTerm, const char* term);
 
-// Where the page image goes and at which scale: the largest whole scale of 320 × 200 that
-// fits the terminal (one row kept free so that an image never scrolls), centred.
+// The part of the terminal the game draws in: all of it, up to a size far beyond any real
+// terminal's, so that a terminal claiming to be huge costs no more memory or time (the rest
+// stays as the first frame cleared it).
+constexpr int maxDrawnColumns = 640;
+constexpr int maxDrawnRows = 256;
+struct DrawnArea {
+    int columns = 0;
+    int rows = 0;
+
+    bool operator==(const DrawnArea&) const = default;
+};
+DrawnArea drawnArea(int columns, int rows);
+
+// The cell sizes in pixels that real terminals have; other answers are not believed.
+constexpr int minCellWidth = 4;
+constexpr int maxCellWidth = 64;
+constexpr int minCellHeight = 8;
+constexpr int maxCellHeight = 128;
+bool plausibleCellSize(int cellWidth, int cellHeight);
+// The page image is never larger than 3840 × 2400 pixels, however large the terminal.
+constexpr int maxImageScale = 12;
+
+// Where the page image goes and at which scale: the largest whole scale of 320 × 200 (up to
+// maxImageScale) that fits the terminal (one row kept free so that an image never scrolls),
+// centred.
 struct ImagePlacement {
     int scale = 0;
     ImageBox box;
