@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "flow/main_flow.h"
-#include "speaker/speaker.h"
 
+// Both front ends' headers bring the sound choice (SoundOutput) with them.
 #if BRIVANTELO_HAVE_TERMINAL
 #include "terminal/terminal_game.h"
 #endif
