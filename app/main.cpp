@@ -90,7 +90,7 @@ int play(Options& options) {
         // A display was named but is not there (a stale DISPLAY in tmux over SSH, say): the
         // game plays in the terminal, and says why it is not in a window.
         if (display.named && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
-            std::fprintf(stderr, "brivantelo: no window (%s): playing in the terminal\n",
+            std::fprintf(stderr, "brivantelo: no window, %s: playing in the terminal\n",
                          display.reason.c_str());
         }
     }

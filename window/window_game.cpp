@@ -1,6 +1,8 @@
 #include "window/window_game.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -51,16 +53,37 @@ DisplayCheck checkDisplay() {
         check.reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return check;
     }
-    // Left up for runInWindow, which would bring it up again anyway.
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        check.reason = std::string("the display does not answer: ") + SDL_GetError();
+    const std::string named = x11 != nullptr && *x11 != '\0'
+                                  ? std::string("DISPLAY ") + x11
+                                  : std::string("WAYLAND_DISPLAY ") + wayland;
+    // Display libraries complain on stderr about what is not there (Wayland's runtime
+    // directory, say); our one line says what matters. The video stays up for runInWindow.
+    bool up = false;
+    {
+        std::fflush(stderr);
+        const int saved = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && null >= 0) {
+            dup2(null, STDERR_FILENO);
+        }
+        up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        std::fflush(stderr);
+        if (saved >= 0) {
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+        }
+        if (null >= 0) {
+            close(null);
+        }
+    }
+    if (!up) {
+        check.reason = named + " does not answer";
         return check;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!realVideoDriver(driver)) {
-        check.reason =
-            std::string("the display does not answer (SDL would draw unseen, with its ") +
-            (driver != nullptr ? driver : "unknown") + " driver)";
+        // SDL would fall back to drawing where nobody sees it.
+        check.reason = named + " does not answer";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return check;
     }
