@@ -52,8 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         append(fromBytes, byByte.feed(bytes.substr(at, 1), byteSeconds[at]));
     }
 
-    // Ctrl+C after the longest silence is a Break, whatever the bytes left unfinished.
-    const double later = now + longestSilenceSeconds;
+    // Ctrl+C after the longest silence is a Break, whatever the bytes left unfinished (the
+    // silence a hair longer, so that rounding in the sum of the times cannot shorten it).
+    const double later = now + longestSilenceSeconds + 1e-9;
     const std::vector<InputEvent> afterSilence = inPieces.feed("\x03", later);
     FUZZ_CHECK(!afterSilence.empty() && afterSilence.back().kind == InputEvent::Kind::Break);
     FUZZ_CHECK(!inPieces.deadline());
