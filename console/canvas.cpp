@@ -193,11 +193,46 @@ Shape parseShape(std::string_view commands) {
         shape.segments.push_back(segment);
         blind = false;
     }
+    // Shapes that move at most this far in all are kept as pixels too.
+    constexpr long longestFlat = 4096;
+    long moved = 0;
+    for (const ShapeSegment& segment : shape.segments) {
+        moved += segment.count;
+    }
+    if (moved <= longestFlat) {
+        shape.flat = true;
+        int x = 0;
+        int y = 0;
+        for (const ShapeSegment& segment : shape.segments) {
+            for (int k = 0; segment.draws && k <= segment.count; ++k) {
+                shape.pixels.push_back({static_cast<std::int16_t>(x + segment.dx * k),
+                                        static_cast<std::int16_t>(y + segment.dy * k),
+                                        segment.color});
+            }
+            x += segment.dx * segment.count;
+            y += segment.dy * segment.count;
+        }
+        shape.endDx = x;
+        shape.endDy = y;
+    }
     return shape;
 }
 
 void Canvas::drawShape(const Shape& shape) {
     GraphicsPage& page = machine_.display.page;
+    // Near the page no move of a flat shape reaches the cursor's bound, so its pixels are
+    // exactly what its moves would paint.
+    constexpr int nearPage = 1 << 29;
+    if (shape.flat && std::abs(page.cursorX) < nearPage && std::abs(page.cursorY) < nearPage) {
+        const int x = page.cursorX;
+        const int y = page.cursorY;
+        for (const ShapePixel& pixel : shape.pixels) {
+            page.plot(x + pixel.dx, y + pixel.dy, pixel.color);
+        }
+        page.cursorX = x + shape.endDx;
+        page.cursorY = y + shape.endDy;
+        return;
+    }
     for (const ShapeSegment& segment : shape.segments) {
         if (segment.draws) {
             ray(segment.dx, segment.dy, segment.count, segment.color);

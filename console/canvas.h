@@ -24,9 +24,22 @@ struct ShapeSegment {
     bool operator==(const ShapeSegment&) const = default;
 };
 
-// A shape string parsed once into its moves; drawing it is a loop over them.
+// One pixel a shape paints, relative to where it starts.
+struct ShapePixel {
+    std::int16_t dx = 0;
+    std::int16_t dy = 0;
+    std::uint8_t color = 3;
+};
+
+// A shape string parsed once into its moves; drawing it is a loop over them. A short shape
+// (a sprite) also keeps the pixels its moves paint, in painting order, and where it leaves
+// the cursor, so that drawing it is one loop of plots.
 struct Shape {
     std::vector<ShapeSegment> segments;
+    bool flat = false;
+    std::vector<ShapePixel> pixels;
+    int endDx = 0;
+    int endDy = 0;
 };
 Shape parseShape(std::string_view commands);
 

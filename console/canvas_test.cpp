@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -87,9 +92,61 @@ TEST(ShapeParsing, ASpriteBecomesItsMovesWithColourAndBlindness) {
     EXPECT_EQ(shape.segments, expected);
 }
 
-// Drawing a string and drawing its parsed shape must agree for any string, sprites and odd
-// ones alike; drawn again and again, through more strings than are kept parsed.
-TEST(ShapeParsing, AParsedShapeDrawsWhatItsStringDraws) {
+// A plain reading of the shape language, one move and one pixel at a time, with the cursor
+// held within 2^30 of the origin as the canvas holds it.
+void plainShape(GraphicsPage& page, std::string_view commands) {
+    constexpr long bound = 1L << 30;
+    int color = 3;
+    bool blind = false;
+    std::size_t i = 0;
+    const auto count = [&]() -> std::optional<long> {
+        while (i < commands.size() && commands[i] == ' ') {
+            ++i;
+        }
+        if (i >= commands.size() || !std::isdigit(static_cast<unsigned char>(commands[i]))) {
+            return std::nullopt;
+        }
+        long value = 0;
+        while (i < commands.size() && std::isdigit(static_cast<unsigned char>(commands[i]))) {
+            value = std::min(value * 10 + (commands[i++] - '0'), 1'000'000L);
+        }
+        return value;
+    };
+    while (i < commands.size()) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(commands[i++])));
+        const std::string_view moves = "udlrefgh";
+        const int dxs[] = {0, 0, -1, 1, 1, 1, -1, -1};
+        const int dys[] = {-1, 1, 0, 0, -1, 1, 1, -1};
+        if (c == 'b') {
+            blind = true;
+            continue;
+        }
+        if (c == 'c') {
+            color = static_cast<int>(count().value_or(color)) & 3;
+            continue;
+        }
+        const std::size_t move = moves.find(c);
+        if (move == std::string_view::npos) {
+            continue;
+        }
+        const long n = count().value_or(1);
+        for (long k = 0; !blind && k <= n; ++k) {
+            const long x = page.cursorX + dxs[move] * k;
+            const long y = page.cursorY + dys[move] * k;
+            if (x >= 0 && x < GraphicsPage::width && y >= 0 && y < GraphicsPage::height) {
+                page.plot(static_cast<int>(x), static_cast<int>(y), color);
+            }
+        }
+        page.cursorX = static_cast<int>(std::clamp(page.cursorX + dxs[move] * n, -bound, bound));
+        page.cursorY = static_cast<int>(std::clamp(page.cursorY + dys[move] * n, -bound, bound));
+        blind = false;
+    }
+}
+
+// The canvas draws what a plain reading of the shape language draws, for any string, from
+// any cursor: sprites and odd strings, short shapes and long ones, parsed or drawn from text
+// again and again through more strings than it keeps parsed.
+TEST(ShapeParsing, DrawsWhatAPlainReadingOfTheStringDraws) {
     const std::vector<std::string> shapes = {
         std::string("c2") + "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld",
         std::string("c0") + "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl",
@@ -99,27 +156,36 @@ TEST(ShapeParsing, AParsedShapeDrawsWhatItsStringDraws) {
         "e2f2g2h2",   // diagonals
         "x9r2;bb2l",  // unknown commands, a doubled B
         "r999999l999999u3",
+        "c1r3000d3000l2999",  // too long to be kept as pixels
         "b",
         "",
         "cr",
     };
-    Machine byString;
-    Machine byShape;
-    Canvas stringCanvas(byString);
-    Canvas shapeCanvas(byShape);
-    stringCanvas.enterGraphics();
-    shapeCanvas.enterGraphics();
-    for (int round = 0; round < 3; ++round) {
-        for (std::size_t i = 0; i < shapes.size(); ++i) {
-            const float x = static_cast<float>(20 + 25 * i);
-            const float y = static_cast<float>(30 + 40 * round);
-            stringCanvas.setPixel(x, y, 1);
-            stringCanvas.drawShape(shapes[i]);
-            shapeCanvas.setPixel(x, y, 1);
-            shapeCanvas.drawShape(parseShape(shapes[i]));
-            ASSERT_EQ(byString.display.page.cursorX, byShape.display.page.cursorX) << shapes[i];
-            ASSERT_EQ(byString.display.page.cursorY, byShape.display.page.cursorY) << shapes[i];
-            ASSERT_EQ(byString.display.page.pixels, byShape.display.page.pixels) << shapes[i];
+    const std::pair<int, int> starts[] = {{20, 30},     {318, 198},         {-5, 100},
+                                          {160, -3000}, {(1 << 30) - 2, 5}, {3, -(1 << 30) + 1}};
+    Machine byCanvas;
+    Canvas canvas(byCanvas);
+    canvas.enterGraphics();
+    GraphicsPage plain = byCanvas.display.page;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [x, y] : starts) {
+            for (const std::string& shape : shapes) {
+                for (const bool parsedFirst : {false, true}) {
+                    GraphicsPage& page = byCanvas.display.page;
+                    page.cursorX = plain.cursorX = x;
+                    page.cursorY = plain.cursorY = y;
+                    if (parsedFirst) {
+                        canvas.drawShape(parseShape(shape));
+                    } else {
+                        canvas.drawShape(shape);
+                    }
+                    plainShape(plain, shape);
+                    ASSERT_EQ(page.cursorX, plain.cursorX) << shape << " from " << x << "," << y;
+                    ASSERT_EQ(page.cursorY, plain.cursorY) << shape << " from " << x << "," << y;
+                    ASSERT_EQ(page.pixels, plain.pixels) << shape << " from " << x << "," << y;
+                    ASSERT_EQ(page.intactText, plain.intactText) << shape;
+                }
+            }
         }
     }
 }
