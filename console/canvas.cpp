@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cctype>
 #include <cstdlib>
+#include <utility>
 
 #include "console/console.h"
 #include "console/pc_colors.h"
@@ -136,6 +137,59 @@ void Canvas::drawLine(float x1, float y1, float x2, float y2, int color) {
     line(roundHalfEven(x1), roundHalfEven(y1), roundHalfEven(x2), roundHalfEven(y2), color);
 }
 
+namespace {
+
+// The direction of a move command, (0, 0) for any other character.
+std::pair<int, int> moveDirection(char command) {
+    switch (command) {
+        case 'u':
+            return {0, -1};
+        case 'd':
+            return {0, 1};
+        case 'l':
+            return {-1, 0};
+        case 'r':
+            return {1, 0};
+        case 'e':
+            return {1, -1};
+        case 'f':
+            return {1, 1};
+        case 'g':
+            return {-1, 1};
+        case 'h':
+            return {-1, -1};
+        default:
+            return {0, 0};
+    }
+}
+
+// Keeps the pixels of a shape that moves at most a few thousand pixels in all.
+void flatten(Shape& shape) {
+    constexpr long longestFlat = 4096;
+    long moved = 0;
+    for (const ShapeSegment& segment : shape.segments) {
+        moved += segment.count;
+    }
+    if (moved > longestFlat) {
+        return;
+    }
+    shape.flat = true;
+    int x = 0;
+    int y = 0;
+    for (const ShapeSegment& segment : shape.segments) {
+        for (int k = 0; segment.draws && k <= segment.count; ++k) {
+            shape.pixels.push_back({static_cast<std::int16_t>(x + segment.dx * k),
+                                    static_cast<std::int16_t>(y + segment.dy * k), segment.color});
+        }
+        x += segment.dx * segment.count;
+        y += segment.dy * segment.count;
+    }
+    shape.endDx = x;
+    shape.endDy = y;
+}
+
+}  // namespace
+
 Shape parseShape(std::string_view commands) {
     Shape shape;
     int color = 3;
@@ -144,45 +198,17 @@ Shape parseShape(std::string_view commands) {
     while (position < commands.size()) {
         const char command =
             static_cast<char>(std::tolower(static_cast<unsigned char>(commands[position++])));
-        int dx = 0;
-        int dy = 0;
-        switch (command) {
-            case 'u':
-                dy = -1;
-                break;
-            case 'd':
-                dy = 1;
-                break;
-            case 'l':
-                dx = -1;
-                break;
-            case 'r':
-                dx = 1;
-                break;
-            case 'e':
-                dx = 1;
-                dy = -1;
-                break;
-            case 'f':
-                dx = 1;
-                dy = 1;
-                break;
-            case 'g':
-                dx = -1;
-                dy = 1;
-                break;
-            case 'h':
-                dx = -1;
-                dy = -1;
-                break;
-            case 'b':
-                blind = true;
-                continue;
-            case 'c':
-                color = readCount(commands, position).value_or(color) & 3;
-                continue;
-            default:
-                continue;  // blanks, separators and commands the game does not use
+        if (command == 'b') {
+            blind = true;
+            continue;
+        }
+        if (command == 'c') {
+            color = readCount(commands, position).value_or(color) & 3;
+            continue;
+        }
+        const auto [dx, dy] = moveDirection(command);
+        if (dx == 0 && dy == 0) {
+            continue;  // blanks, separators and commands the game does not use
         }
         ShapeSegment segment;
         segment.dx = static_cast<std::int8_t>(dx);
@@ -193,28 +219,7 @@ Shape parseShape(std::string_view commands) {
         shape.segments.push_back(segment);
         blind = false;
     }
-    // Shapes that move at most this far in all are kept as pixels too.
-    constexpr long longestFlat = 4096;
-    long moved = 0;
-    for (const ShapeSegment& segment : shape.segments) {
-        moved += segment.count;
-    }
-    if (moved <= longestFlat) {
-        shape.flat = true;
-        int x = 0;
-        int y = 0;
-        for (const ShapeSegment& segment : shape.segments) {
-            for (int k = 0; segment.draws && k <= segment.count; ++k) {
-                shape.pixels.push_back({static_cast<std::int16_t>(x + segment.dx * k),
-                                        static_cast<std::int16_t>(y + segment.dy * k),
-                                        segment.color});
-            }
-            x += segment.dx * segment.count;
-            y += segment.dy * segment.count;
-        }
-        shape.endDx = x;
-        shape.endDy = y;
-    }
+    flatten(shape);
     return shape;
 }
 

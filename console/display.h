@@ -88,11 +88,11 @@ struct GraphicsPage {
         if (x < 0 || y < 0 || x >= width || y >= height) {
             return;
         }
-        auto& shown = pixels[static_cast<std::size_t>(y * width + x)];
+        auto& shown = pixels[y * width + x];
         const auto value = static_cast<std::uint8_t>(color & 3);
         if (shown != value) {
             shown = value;
-            intactText[static_cast<std::size_t>((y / cellSize) * textColumns + x / cellSize)] = -1;
+            intactText[(y / cellSize) * textColumns + x / cellSize] = -1;
         }
     }
     // Paints the cell at `row`, `column` whole with character `code` and records it as intact.

@@ -136,6 +136,42 @@ void appendLine(std::string& out, const std::string& line) {
     }
 }
 
+// One six-pixel band of sixels from scaled row `top`, `rows` high, each colour it has in a
+// line of its own; `line` is as wide as the band.
+void appendBand(std::string& out, const GraphicsPage& page, const ImageBand& band, int top,
+                int rows, std::string& line) {
+    const int left = std::max(0, band.firstColumn);
+    const int width = static_cast<int>(line.size());
+    std::array<bool, 4> used{};
+    for (int y = 0; y < rows; ++y) {
+        for (int x = 0; x < width; x += band.scale) {
+            used[scaledPixel(page, band.scale, left + x, top + y)] = true;
+        }
+    }
+    bool firstColor = true;
+    for (int c = 0; c < 4; ++c) {
+        if (!used[static_cast<std::size_t>(c)]) {
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            int bits = 0;
+            for (int y = 0; y < rows; ++y) {
+                if (scaledPixel(page, band.scale, left + x, top + y) == c) {
+                    bits |= 1 << y;
+                }
+            }
+            line[static_cast<std::size_t>(x)] = static_cast<char>('?' + bits);
+        }
+        if (!firstColor) {
+            out += '$';
+        }
+        firstColor = false;
+        out += '#';
+        appendNumber(out, c);
+        appendLine(out, line);
+    }
+}
+
 }  // namespace
 
 std::string encodeSixel(const GraphicsPage& page, const ImageBand& band,
@@ -171,35 +207,7 @@ std::string encodeSixel(const GraphicsPage& page, const ImageBand& band,
         if (!bandChanged(bandTop)) {
             continue;  // left transparent: the terminal keeps what it shows there
         }
-        const int bandRows = std::min(6, height - bandTop);
-        std::array<bool, 4> used{};
-        for (int y = 0; y < bandRows; ++y) {
-            for (int x = 0; x < width; x += band.scale) {
-                used[scaledPixel(page, band.scale, left + x, band.firstRow + bandTop + y)] = true;
-            }
-        }
-        bool firstColor = true;
-        for (int c = 0; c < 4; ++c) {
-            if (!used[static_cast<std::size_t>(c)]) {
-                continue;
-            }
-            for (int x = 0; x < width; ++x) {
-                int bits = 0;
-                for (int y = 0; y < bandRows; ++y) {
-                    if (scaledPixel(page, band.scale, left + x, band.firstRow + bandTop + y) == c) {
-                        bits |= 1 << y;
-                    }
-                }
-                line[static_cast<std::size_t>(x)] = static_cast<char>('?' + bits);
-            }
-            if (!firstColor) {
-                out += '$';
-            }
-            firstColor = false;
-            out += '#';
-            appendNumber(out, c);
-            appendLine(out, line);
-        }
+        appendBand(out, page, band, band.firstRow + bandTop, std::min(6, height - bandTop), line);
     }
     out += "\x1b\\";
     return out;
