@@ -458,6 +458,25 @@ TEST(TerminalFrontEnd, ShowsThePageAsSixelsWhenTheTerminalAnswersWithThem) {
     EXPECT_LT(step.size(), 2000u);
 }
 
+// A terminal that reports cells of absurd sizes is not believed: the page goes out at the
+// size the window's pixels give (8 × 16 cells here), never as an image of millions of pixels.
+TEST(TerminalFrontEnd, BelievesNoAbsurdCellSize) {
+    const struct {
+        const char* answers;
+        const char* image;
+    } cases[] = {
+        {"\x1b[6;2000;1000t\x1b[?62;4;22c", "\x1b[7;21H\x1bP0;1;0q\"1;1;320;200"},
+        {"\x1b[6;1000000;1000000t\x1b_Gi=31;OK\x1b\\\x1b[?62;22c", "s=320,v=200,i=7100,"},
+    };
+    for (const auto& c : cases) {
+        Session session;
+        session.start(c.answers);
+        const std::string course = session.drawCourse();
+        EXPECT_NE(course.find(c.image), std::string::npos) << c.answers;
+        EXPECT_LT(course.size(), 200'000u) << c.answers;
+    }
+}
+
 TEST(TerminalFrontEnd, PrefersKittyImagesWhereTheTerminalHasThem) {
     Session session;
     session.start("\x1b[?1u\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?2026;2$y\x1b[?62;4c");
