@@ -12,10 +12,10 @@ import statistics
 import sys
 import time
 
-sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "web" / "test"))
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[1] / "testing"))
 
 import browser  # noqa: E402
-import driving  # noqa: E402
+import browser_driving as driving  # noqa: E402
 import web_build  # noqa: E402
 
 LOADS = 9

@@ -8,7 +8,7 @@ import time
 
 # The helper is imported from the source tree, which must stay free of caches.
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 from tmuxlib import check, run_tests  # noqa: E402
 
 TITLE_PROMPT = (23, 27, "Premi un tasto per iniziare.")

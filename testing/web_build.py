@@ -15,7 +15,7 @@ from browser import find_chromium, skip
 def arguments(description):
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--source-dir", type=pathlib.Path,
-                        default=pathlib.Path(__file__).resolve().parents[2])
+                        default=pathlib.Path(__file__).resolve().parents[1])
     parser.add_argument("--build-dir", type=pathlib.Path,
                         help="the web build (default: the preset's own folder)")
     parser.add_argument("--reference", type=pathlib.Path,
