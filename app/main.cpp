@@ -107,100 +107,125 @@ int play(Options& options) {
 }
 
 enum OptionId {
-    terminalOption = 256,
-    windowOption,
-    colorsOption,
-    charsetOption,
-    soundOption,
-    scaleOption
+    TerminalOption = 256,
+    WindowOption,
+    ColorsOption,
+    CharsetOption,
+    SoundOption,
+    ScaleOption
 };
+
+// Each option with a value: -1 when the value is taken, else the exit status of a refusal.
+int takeColors(std::string_view value, Options& options) {
+#if BRIVANTELO_HAVE_TERMINAL
+    using Colors = brivantelo::TerminalOptions::Colors;
+    if (value == "truecolor" || value == "24bit") {
+        options.terminal.colors = Colors::TrueColor;
+    } else if (value == "256") {
+        options.terminal.colors = Colors::Palette256;
+    } else if (value == "16") {
+        options.terminal.colors = Colors::Palette16;
+    } else {
+        return fail("unknown colour mode: ", value);
+    }
+#else
+    (void)value;
+    (void)options;
+#endif
+    return -1;
+}
+
+int takeCharset(std::string_view value, Options& options) {
+#if BRIVANTELO_HAVE_TERMINAL
+    using Charset = brivantelo::TerminalOptions::Charset;
+    if (value == "utf8" || value == "utf-8") {
+        options.terminal.charset = Charset::Utf8;
+    } else if (value == "ascii") {
+        options.terminal.charset = Charset::Ascii;
+    } else {
+        return fail("unknown character set: ", value);
+    }
+#else
+    (void)value;
+    (void)options;
+#endif
+    return -1;
+}
+
+int takeSound(std::string_view value, Options& options) {
+    if (value == "speaker") {
+        options.sound = brivantelo::SoundOutput::Speaker;
+    } else if (value == "bell") {
+        options.sound = brivantelo::SoundOutput::Bell;
+    } else if (value == "off") {
+        options.sound = brivantelo::SoundOutput::Off;
+    } else {
+        return fail("unknown sound output: ", value);
+    }
+    return -1;
+}
+
+int takeScale(std::string_view value, Options& options) {
+    if (value == "integer") {
+        options.integerScale = true;
+    } else if (value == "fill") {
+        options.integerScale = false;
+    } else {
+        return fail("unknown scale mode: ", value);
+    }
+    return -1;
+}
+
+// One option found by getopt_long: -1 to go on, else the exit status.
+int takeOption(int id, std::string_view value, char** argv, Options& options) {
+    switch (id) {
+        case 'h':
+            printUsage();
+            return 0;
+        case 'V':
+            printVersion();
+            return 0;
+        case TerminalOption:
+            options.place = Place::Terminal;
+            return -1;
+        case WindowOption:
+            options.place = Place::Window;
+            return -1;
+        case ColorsOption:
+            return takeColors(value, options);
+        case CharsetOption:
+            return takeCharset(value, options);
+        case SoundOption:
+            return takeSound(value, options);
+        case ScaleOption:
+            return takeScale(value, options);
+        case ':':
+            return fail("option needs a value: ", argv[optind - 1]);
+        default:
+            return fail("unknown option: ", argv[optind - 1]);
+    }
+}
 
 // Parses `argv` into `options`; returns -1 to go on and play, else the exit status.
 int parse(int argc, char** argv, Options& options) {
     static const option longOptions[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
-        {"terminal", no_argument, nullptr, terminalOption},
-        {"window", no_argument, nullptr, windowOption},
-        {"colors", required_argument, nullptr, colorsOption},
-        {"charset", required_argument, nullptr, charsetOption},
-        {"sound", required_argument, nullptr, soundOption},
-        {"scale", required_argument, nullptr, scaleOption},
+        {"terminal", no_argument, nullptr, TerminalOption},
+        {"window", no_argument, nullptr, WindowOption},
+        {"colors", required_argument, nullptr, ColorsOption},
+        {"charset", required_argument, nullptr, CharsetOption},
+        {"sound", required_argument, nullptr, SoundOption},
+        {"scale", required_argument, nullptr, ScaleOption},
         {nullptr, 0, nullptr, 0},
     };
     // getopt_long's own messages would not say where to look next: ours do.
     opterr = 0;
-    for (;;) {
-        const int id = getopt_long(argc, argv, ":hV", longOptions, nullptr);
-        if (id == -1) {
-            break;
-        }
+    for (int id = getopt_long(argc, argv, ":hV", longOptions, nullptr); id != -1;
+         id = getopt_long(argc, argv, ":hV", longOptions, nullptr)) {
         const std::string_view value = optarg != nullptr ? optarg : "";
-        switch (id) {
-            case 'h':
-                printUsage();
-                return 0;
-            case 'V':
-                printVersion();
-                return 0;
-            case terminalOption:
-                options.place = Place::Terminal;
-                break;
-            case windowOption:
-                options.place = Place::Window;
-                break;
-            case colorsOption: {
-#if BRIVANTELO_HAVE_TERMINAL
-                using Colors = brivantelo::TerminalOptions::Colors;
-                if (value == "truecolor" || value == "24bit") {
-                    options.terminal.colors = Colors::TrueColor;
-                } else if (value == "256") {
-                    options.terminal.colors = Colors::Palette256;
-                } else if (value == "16") {
-                    options.terminal.colors = Colors::Palette16;
-                } else {
-                    return fail("unknown colour mode: ", value);
-                }
-#endif
-                break;
-            }
-            case charsetOption: {
-#if BRIVANTELO_HAVE_TERMINAL
-                using Charset = brivantelo::TerminalOptions::Charset;
-                if (value == "utf8" || value == "utf-8") {
-                    options.terminal.charset = Charset::Utf8;
-                } else if (value == "ascii") {
-                    options.terminal.charset = Charset::Ascii;
-                } else {
-                    return fail("unknown character set: ", value);
-                }
-#endif
-                break;
-            }
-            case soundOption:
-                if (value == "speaker") {
-                    options.sound = brivantelo::SoundOutput::Speaker;
-                } else if (value == "bell") {
-                    options.sound = brivantelo::SoundOutput::Bell;
-                } else if (value == "off") {
-                    options.sound = brivantelo::SoundOutput::Off;
-                } else {
-                    return fail("unknown sound output: ", value);
-                }
-                break;
-            case scaleOption:
-                if (value == "integer") {
-                    options.integerScale = true;
-                } else if (value == "fill") {
-                    options.integerScale = false;
-                } else {
-                    return fail("unknown scale mode: ", value);
-                }
-                break;
-            case ':':
-                return fail("option needs a value: ", argv[optind - 1]);
-            default:
-                return fail("unknown option: ", argv[optind - 1]);
+        if (const int status = takeOption(id, value, argv, options); status >= 0) {
+            return status;
         }
     }
     if (optind < argc) {

@@ -4,6 +4,34 @@
 
 namespace brivantelo::speaker {
 
+void TimelineFollower::placeAfterSilence(const SoundTimeline& sound, std::size_t tone,
+                                         std::size_t beep, double nowSeconds,
+                                         std::int64_t devicePosition, std::int64_t leadSamples) {
+    double earliest = nowSeconds;
+    if (tone < sound.tones().size()) {
+        earliest = std::min(earliest, sound.tones()[tone].startSeconds);
+    }
+    if (beep < sound.beeps().size()) {
+        earliest = std::min(earliest, sound.beeps()[beep]);
+    }
+    offset_ = devicePosition + leadSamples - sampleAt(earliest);
+}
+
+bool TimelineFollower::handOn(double startSeconds, double endSeconds, double frequencyHz,
+                              Voice voice, std::int64_t devicePosition, const Sink& sink) {
+    Segment segment{offset_ + sampleAt(startSeconds), offset_ + sampleAt(endSeconds), frequencyHz,
+                    voice};
+    segment.startSample = std::max(segment.startSample, devicePosition);
+    if (segment.endSample <= segment.startSample) {
+        return true;
+    }
+    if (!sink(segment)) {
+        return false;
+    }
+    scheduledEnd_ = std::max(scheduledEnd_, segment.endSample);
+    return true;
+}
+
 bool TimelineFollower::follow(const SoundTimeline& sound, double nowSeconds,
                               std::int64_t devicePosition, std::int64_t leadSamples,
                               const Sink& sink) {
@@ -26,27 +54,10 @@ bool TimelineFollower::follow(const SoundTimeline& sound, double nowSeconds,
         return true;
     }
     if (devicePosition >= scheduledEnd_) {
-        double earliest = nowSeconds;
-        if (tone < tones.size()) {
-            earliest = std::min(earliest, tones[tone].startSeconds);
-        }
-        if (beep < beeps.size()) {
-            earliest = std::min(earliest, beeps[beep]);
-        }
-        offset_ = devicePosition + leadSamples - sampleAt(earliest);
+        placeAfterSilence(sound, tone, beep, nowSeconds, devicePosition, leadSamples);
     }
-    auto hand = [&](double startSeconds, double endSeconds, double frequencyHz, Voice voice) {
-        Segment segment{offset_ + sampleAt(startSeconds), offset_ + sampleAt(endSeconds),
-                        frequencyHz, voice};
-        segment.startSample = std::max(segment.startSample, devicePosition);
-        if (segment.endSample <= segment.startSample) {
-            return true;
-        }
-        if (!sink(segment)) {
-            return false;
-        }
-        scheduledEnd_ = std::max(scheduledEnd_, segment.endSample);
-        return true;
+    const auto hand = [&](double startSeconds, double endSeconds, double frequencyHz, Voice voice) {
+        return handOn(startSeconds, endSeconds, frequencyHz, voice, devicePosition, sink);
     };
     // Tones and beeps are handed on in the order they sound, so each voice's segments come
     // in order of their starts.

@@ -36,6 +36,15 @@ class TimelineFollower {
     std::int64_t scheduledEnd() const { return scheduledEnd_; }
 
   private:
+    // After a silence, the next sound is placed `leadSamples` ahead of the device.
+    void placeAfterSilence(const SoundTimeline& sound, std::size_t tone, std::size_t beep,
+                           double nowSeconds, std::int64_t devicePosition,
+                           std::int64_t leadSamples);
+    // One sound handed to `sink` as a segment from the device's position on; false when the
+    // sink has no room.
+    bool handOn(double startSeconds, double endSeconds, double frequencyHz, Voice voice,
+                std::int64_t devicePosition, const Sink& sink);
+
     // Numbers of the next sounds to hand on, counted from the timeline's first sound ever.
     std::size_t nextTone_ = 0;
     std::size_t nextBeep_ = 0;

@@ -377,11 +377,10 @@ void InputDecoder::controlString(unsigned char byte, double nowSeconds,
     } else if (byte == 0x07) {
         dispatchString(out);
         state_ = State::Ground;
-    } else if (byte == 0x18 || byte == 0x1a) {
-        state_ = State::Ground;
-    } else if (sequence_.size() < maxStringBytes) {
+    } else if (sequence_.size() < maxStringBytes && byte != 0x18 && byte != 0x1a) {
         sequence_ += static_cast<char>(byte);
-    } else if (++swallowedBytes_ > maxSwallowedStringBytes) {
+    } else if (byte == 0x18 || byte == 0x1a || ++swallowedBytes_ > maxSwallowedStringBytes) {
+        // CAN and SUB cancel the string; one too long ends once enough of it is swallowed.
         state_ = State::Ground;
     }
 }
