@@ -55,7 +55,7 @@ int movedCursor(int from, int step, int count) {
 void Canvas::enterGraphics() {
     Display& display = machine_.display;
     display.mode = VideoMode::Graphics;
-    display.page = GraphicsPage{};
+    display.page.reset();
     display.cursor = {};
 }
 

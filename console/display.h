@@ -64,8 +64,10 @@ struct GraphicsPage {
 
     std::array<std::uint8_t, width * height> pixels{};
     // The text colour (0 to 15) that page colour 0 shows as, and the palette of colours 1 to 3.
-    int backgroundColor = 0;
-    int palette = 1;
+    static constexpr int defaultBackgroundColor = Black;
+    static constexpr int defaultPalette = 1;
+    int backgroundColor = defaultBackgroundColor;
+    int palette = defaultPalette;
     // The character printed in each 8 × 8 cell, for as long as none of its pixels has been
     // painted over since: front ends that show the page as text show these as text.
     std::array<std::int16_t, textRows * textColumns> intactText{};
@@ -99,6 +101,9 @@ struct GraphicsPage {
     void printCharacter(int row, int column, std::uint8_t code);
     // Every pixel colour 0, no text.
     void clear();
+    // The page as a mode change leaves it: cleared, default colours, the drawing cursor in the
+    // middle. Done in place, as a fresh page would cost a second pass over its pixels.
+    void reset();
     // Moves cell rows 2 to `rows` up by one, pixels and intact text alike; row `rows` becomes
     // colour 0 with no text and the rows below stay as they are.
     void scrollUp(int rows);

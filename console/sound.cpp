@@ -9,10 +9,15 @@ namespace {
 // Forgetting waits until this many sounds can go at once, so that it costs next to nothing.
 constexpr std::size_t forgetBatch = 256;
 
-// How many sounds at the front of `sounds` ended before `beforeSeconds`.
+// How many sounds at the front of `sounds` ended before `beforeSeconds`, or 0 when fewer than
+// a batch did. Sounds end in the order they start, so one look at the batch's last sound
+// tells, and a timeline with a batch not yet old costs one comparison per new sound.
 template <typename Sounds, typename End>
 std::size_t endedBefore(const Sounds& sounds, double beforeSeconds, End end) {
-    std::size_t count = 0;
+    if (sounds.size() < forgetBatch || !(end(sounds[forgetBatch - 1]) < beforeSeconds)) {
+        return 0;
+    }
+    std::size_t count = forgetBatch;
     while (count < sounds.size() && end(sounds[count]) < beforeSeconds) {
         ++count;
     }
