@@ -71,8 +71,35 @@ void Canvas::enterText() {
     machine_.display.resetText(GraphicsPage::textColumns);
 }
 
+void Canvas::straightLine(int x1, int y1, int x2, int y2, int color) {
+    // Every pixel of an upright or level line gets the same colour once, so the part on the
+    // page can be painted in any order.
+    GraphicsPage& page = machine_.display.page;
+    const bool upright = x1 == x2;
+    const int across = upright ? x1 : y1;
+    if (across < 0 || across >= (upright ? GraphicsPage::width : GraphicsPage::height)) {
+        return;
+    }
+    const int last = (upright ? GraphicsPage::height : GraphicsPage::width) - 1;
+    const int from = std::max(std::min(upright ? y1 : x1, upright ? y2 : x2), 0);
+    const int to = std::min(std::max(upright ? y1 : x1, upright ? y2 : x2), last);
+    for (int along = from; along <= to; ++along) {
+        if (upright) {
+            page.plotOnPage(across, along, color);
+        } else {
+            page.plotOnPage(along, across, color);
+        }
+    }
+}
+
 void Canvas::line(int x1, int y1, int x2, int y2, int color) {
     GraphicsPage& page = machine_.display.page;
+    if (x1 == x2 || y1 == y2) {
+        straightLine(x1, y1, x2, y2, color);
+        page.cursorX = x2;
+        page.cursorY = y2;
+        return;
+    }
     // Bresenham's line, both ends included.
     const int dx = std::abs(x2 - x1);
     const int dy = -std::abs(y2 - y1);
@@ -178,8 +205,14 @@ void flatten(Shape& shape) {
     int y = 0;
     for (const ShapeSegment& segment : shape.segments) {
         for (int k = 0; segment.draws && k <= segment.count; ++k) {
-            shape.pixels.push_back({static_cast<std::int16_t>(x + segment.dx * k),
-                                    static_cast<std::int16_t>(y + segment.dy * k), segment.color});
+            const int px = x + segment.dx * k;
+            const int py = y + segment.dy * k;
+            shape.pixels.push_back(
+                {static_cast<std::int16_t>(px), static_cast<std::int16_t>(py), segment.color});
+            shape.minDx = std::min(shape.minDx, px);
+            shape.maxDx = std::max(shape.maxDx, px);
+            shape.minDy = std::min(shape.minDy, py);
+            shape.maxDy = std::max(shape.maxDy, py);
         }
         x += segment.dx * segment.count;
         y += segment.dy * segment.count;
@@ -231,8 +264,15 @@ void Canvas::drawShape(const Shape& shape) {
     if (shape.flat && std::abs(page.cursorX) < nearPage && std::abs(page.cursorY) < nearPage) {
         const int x = page.cursorX;
         const int y = page.cursorY;
-        for (const ShapePixel& pixel : shape.pixels) {
-            page.plot(x + pixel.dx, y + pixel.dy, pixel.color);
+        if (x + shape.minDx >= 0 && x + shape.maxDx < GraphicsPage::width && y + shape.minDy >= 0 &&
+            y + shape.maxDy < GraphicsPage::height) {
+            for (const ShapePixel& pixel : shape.pixels) {
+                page.plotOnPage(x + pixel.dx, y + pixel.dy, pixel.color);
+            }
+        } else {
+            for (const ShapePixel& pixel : shape.pixels) {
+                page.plot(x + pixel.dx, y + pixel.dy, pixel.color);
+            }
         }
         page.cursorX = x + shape.endDx;
         page.cursorY = y + shape.endDy;

@@ -40,6 +40,12 @@ struct Shape {
     std::vector<ShapePixel> pixels;
     int endDx = 0;
     int endDy = 0;
+    // The box the pixels lie in, relative to the start: where it fits on the page, no pixel
+    // needs its own bounds check.
+    int minDx = 0;
+    int maxDx = 0;
+    int minDy = 0;
+    int maxDy = 0;
 };
 Shape parseShape(std::string_view commands);
 
@@ -82,6 +88,7 @@ class Canvas {
 
   private:
     void line(int x1, int y1, int x2, int y2, int color);
+    void straightLine(int x1, int y1, int x2, int y2, int color);
     void ray(int dx, int dy, int count, int color);
     const Shape& parsed(std::string_view commands);
 

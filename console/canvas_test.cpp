@@ -161,8 +161,9 @@ TEST(ShapeParsing, DrawsWhatAPlainReadingOfTheStringDraws) {
         "",
         "cr",
     };
-    const std::pair<int, int> starts[] = {{20, 30},     {318, 198},         {-5, 100},
-                                          {160, -3000}, {(1 << 30) - 2, 5}, {3, -(1 << 30) + 1}};
+    const std::pair<int, int> starts[] = {{20, 30},   {318, 198},         {-5, 100},
+                                          {10, 25},   {160, -3000},       {(1 << 30) - 2, 5},
+                                          {309, 192}, {3, -(1 << 30) + 1}};
     Machine byCanvas;
     Canvas canvas(byCanvas);
     canvas.enterGraphics();
@@ -172,6 +173,11 @@ TEST(ShapeParsing, DrawsWhatAPlainReadingOfTheStringDraws) {
             for (const std::string& shape : shapes) {
                 for (const bool parsedFirst : {false, true}) {
                     GraphicsPage& page = byCanvas.display.page;
+                    // Text under the shapes, to be painted over or left intact.
+                    for (int column = 1; column <= 6; ++column) {
+                        page.printCharacter(4, column, 'H');
+                        plain.printCharacter(4, column, 'H');
+                    }
                     page.cursorX = plain.cursorX = x;
                     page.cursorY = plain.cursorY = y;
                     if (parsedFirst) {
@@ -187,6 +193,63 @@ TEST(ShapeParsing, DrawsWhatAPlainReadingOfTheStringDraws) {
                 }
             }
         }
+    }
+}
+
+// Bresenham's line walked pixel by pixel, every pixel through the page's own bounds check.
+void plainLine(GraphicsPage& page, int x1, int y1, int x2, int y2, int color) {
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    int error = dx + dy;
+    for (;;) {
+        page.plot(x1, y1, color);
+        if (x1 == x2 && y1 == y2) {
+            return;
+        }
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x1 += x1 < x2 ? 1 : -1;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y1 += y1 < y2 ? 1 : -1;
+        }
+    }
+}
+
+// The canvas paints what that walk paints, for lines level, upright and slanted, either way
+// round, along the edges, partly or wholly off the page, over text that stays intact where
+// a line leaves its pixels as they were.
+TEST(Lines, PaintWhatBresenhamsWalkPaints) {
+    const struct {
+        int x1, y1, x2, y2, color;
+    } lines[] = {
+        {1, 24, 320, 24, 1},    {320, 30, 1, 30, 2},     {318, 1, 318, 176, 3},
+        {5, 199, 5, -40, 1},    {-3, 10, -3, 50, 2},     {10, 200, 60, 200, 3},
+        {319, -5, 319, 400, 2}, {-100, 0, 500, 0, 1},    {0, 0, 0, 199, 3},
+        {7, 7, 7, 7, 3},        {-50, -50, 250, 250, 2}, {300, 10, 20, 150, 1},
+        {0, 199, 319, 0, 3},    {400, 100, 400, 100, 2}, {12, 60, 12, 20, 0},
+    };
+    Machine machine;
+    Canvas canvas(machine);
+    canvas.enterGraphics();
+    GraphicsPage& page = machine.display.page;
+    for (int row = 1; row <= GraphicsPage::textRows; ++row) {
+        for (int column = 1; column <= GraphicsPage::textColumns; ++column) {
+            page.printCharacter(row, column, static_cast<std::uint8_t>('A' + (row + column) % 26));
+        }
+    }
+    GraphicsPage plain = page;
+    for (const auto& l : lines) {
+        canvas.drawLine(static_cast<float>(l.x1), static_cast<float>(l.y1),
+                        static_cast<float>(l.x2), static_cast<float>(l.y2), l.color);
+        plainLine(plain, l.x1, l.y1, l.x2, l.y2, l.color);
+        ASSERT_EQ(page.pixels, plain.pixels)
+            << l.x1 << "," << l.y1 << " to " << l.x2 << "," << l.y2;
+        ASSERT_EQ(page.intactText, plain.intactText) << l.x1 << "," << l.y1;
+        ASSERT_EQ(page.cursorX, l.x2);
+        ASSERT_EQ(page.cursorY, l.y2);
     }
 }
 

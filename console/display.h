@@ -97,6 +97,18 @@ struct GraphicsPage {
             intactText[(y / cellSize) * textColumns + x / cellSize] = -1;
         }
     }
+    // plot for a pixel known to be on the page: the bounds were checked for a whole shape.
+    void plotOnPage(int x, int y, int color) {
+        assert(x >= 0 && y >= 0 && x < width && y < height);
+        const auto ux = static_cast<unsigned>(x);
+        const auto uy = static_cast<unsigned>(y);
+        auto& shown = pixels[uy * width + ux];
+        const auto value = static_cast<std::uint8_t>(color & 3);
+        if (shown != value) {
+            shown = value;
+            intactText[(uy / cellSize) * textColumns + ux / cellSize] = -1;
+        }
+    }
     // Paints the cell at `row`, `column` whole with character `code` and records it as intact.
     void printCharacter(int row, int column, std::uint8_t code);
     // Every pixel colour 0, no text.
