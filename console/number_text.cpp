@@ -70,6 +70,11 @@ std::string numberText(float value) {
     if (magnitude == 0) {
         return " 0";
     }
+    // A whole number of at most seven digits is its own seven significant digits: the game's
+    // cash, bets and labels, printed without going through the formatter.
+    if (magnitude < 1e7 && magnitude == std::floor(magnitude)) {
+        return sign + std::to_string(static_cast<long>(magnitude));
+    }
     // Round to seven significant digits first, so that the form follows the printed value.
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.6E", magnitude);
