@@ -101,15 +101,18 @@ void drawRaceCourse(GameState& state, Console& console, Canvas& canvas) {
 
 void drawHorses(GameState& state, Canvas& canvas) {
     // Every erasure comes before every drawing, so that no new pose is wiped by an old one.
+    // Each string is put together once for all five horses.
+    const std::string erasure = eraseInGround + state.previousFrame;
     for (int slot = 0; slot < horseCount; ++slot) {
         canvas.setPixel(state.horsePrevX[slot], static_cast<float>(laneSpacing * slot),
                         groundColor);
-        canvas.drawShape(eraseInGround + state.previousFrame);
+        canvas.drawShape(erasure);
     }
     // The reference pixel is set in colour 1; the shape's first move repaints it red.
+    const std::string pose = drawInRed + state.currentFrame;
     for (int slot = 0; slot < horseCount; ++slot) {
         canvas.setPixel(state.horseX[slot], static_cast<float>(laneSpacing * slot), lineColor);
-        canvas.drawShape(drawInRed + state.currentFrame);
+        canvas.drawShape(pose);
     }
     canvas.wait(drawPauseSeconds);
 }
