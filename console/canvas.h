@@ -46,6 +46,8 @@ struct Shape {
     int maxDx = 0;
     int minDy = 0;
     int maxDy = 0;
+    // The box lies within 8 × 8 cells.
+    bool small = false;
 };
 Shape parseShape(std::string_view commands);
 

@@ -150,11 +150,13 @@ TEST(ShapeParsing, DrawsWhatAPlainReadingOfTheStringDraws) {
     const std::vector<std::string> shapes = {
         std::string("c2") + "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld",
         std::string("c0") + "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl",
-        "bc1u4r4",    // the blind move waits past a colour change
-        "c",          // a colour without a number keeps the colour
-        "C6r3 d 3",   // colour 6 is 2; blanks before a count
-        "e2f2g2h2",   // diagonals
-        "x9r2;bb2l",  // unknown commands, a doubled B
+        "bc1u4r4",           // the blind move waits past a colour change
+        "c",                 // a colour without a number keeps the colour
+        "C6r3 d 3",          // colour 6 is 2; blanks before a count
+        "e2f2g2h2",          // diagonals
+        "x9r2;bb2l",         // unknown commands, a doubled B
+        "r2c1l2c2r1c3u1l1",  // pixels painted again in other colours
+        "c1r60d9l60",        // kept as pixels, but wider than a sprite
         "r999999l999999u3",
         "c1r3000d3000l2999",  // too long to be kept as pixels
         "b",

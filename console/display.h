@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <optional>
@@ -107,6 +108,31 @@ struct GraphicsPage {
         if (shown != value) {
             shown = value;
             intactText[(uy / cellSize) * textColumns + ux / cellSize] = -1;
+        }
+    }
+    // plot for each of `block`'s pixels (members dx, dy and color) at (x + dx, y + dy), in
+    // turn; all lie on the page, within 8 × 8 cells. Whether a sprite's pixel changes is a
+    // toss-up a branch would keep guessing wrong, so the changed cells are gathered as bits
+    // and their text ended after the last pixel.
+    template <typename Block>
+    void plotBlock(int x, int y, int left, int top, const Block& block) {
+        const auto firstColumn = static_cast<unsigned>(x + left) / cellSize;
+        const auto firstRow = static_cast<unsigned>(y + top) / cellSize;
+        std::uint64_t changedCells = 0;
+        for (const auto& pixel : block) {
+            const auto px = static_cast<unsigned>(x + pixel.dx);
+            const auto py = static_cast<unsigned>(y + pixel.dy);
+            assert(px < width && py < height);
+            auto& shown = pixels[py * width + px];
+            const auto value = static_cast<std::uint8_t>(pixel.color & 3);
+            const unsigned cell = (py / cellSize - firstRow) * 8 + (px / cellSize - firstColumn);
+            assert(cell < 64);
+            changedCells |= static_cast<std::uint64_t>(shown != value) << cell;
+            shown = value;
+        }
+        for (; changedCells != 0; changedCells &= changedCells - 1) {
+            const auto cell = static_cast<unsigned>(std::countr_zero(changedCells));
+            intactText[(firstRow + cell / 8) * textColumns + firstColumn + cell % 8] = -1;
         }
     }
     // Paints the cell at `row`, `column` whole with character `code` and records it as intact.
