@@ -131,34 +131,50 @@ std::optional<char32_t> Utf8Decoder::finish() {
     return replacementCharacter;
 }
 
-std::u32string decodeUtf8(std::string_view utf8) {
-    std::u32string characters;
+namespace {
+
+// Hands each character of `utf8` to `take`, malformed sequences as U+FFFD.
+template <typename Take>
+void forEachCharacter(std::string_view utf8, Take take) {
     Utf8Decoder decoder;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto step = decoder.feed(static_cast<std::uint8_t>(utf8[i]));
         if (step.character) {
-            characters += *step.character;
+            take(*step.character);
         }
         if (step.taken) {
             ++i;
         }
     }
     if (const auto last = decoder.finish()) {
-        characters += *last;
+        take(*last);
     }
+}
+
+}  // namespace
+
+std::u32string decodeUtf8(std::string_view utf8) {
+    std::u32string characters;
+    characters.reserve(utf8.size());
+    forEachCharacter(utf8, [&](char32_t c) { characters += c; });
     return characters;
 }
 
 std::string fromUtf8(std::string_view utf8) {
+    // Plain ASCII (control codes too) stands for itself in game text, and most of it is.
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::string(utf8);
+    }
     std::string codes;
-    for (const char32_t c : decodeUtf8(utf8)) {
-        // Plain ASCII (control codes too) stands for itself in game text.
+    codes.reserve(utf8.size());
+    forEachCharacter(utf8, [&](char32_t c) {
         if (c < 0x80) {
             codes += static_cast<char>(c);
         } else {
             codes += static_cast<char>(fromUnicode(c).value_or('?'));
         }
-    }
+    });
     return codes;
 }
 
