@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "console/console.h"
 
 namespace brivantelo {
@@ -39,8 +41,21 @@ TEST(NumberText, RoundsHalvesToEven) {
     const struct {
         double value;
         int rounded;
-    } cases[] = {{0.5, 0},  {1.5, 2},   {2.5, 2},    {3.5, 4},
-                 {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {7, 7}};
+    } cases[] = {{0.5, 0},
+                 {1.5, 2},
+                 {2.5, 2},
+                 {3.5, 4},
+                 {-0.5, 0},
+                 {-1.5, -2},
+                 {2.4999, 2},
+                 {7, 7},
+                 {-2.5000001, -3},
+                 {0.49999999999999994, 0},
+                 {1073741823.5, 1073741824},
+                 {1073741824.5, 1073741824},
+                 {-1073741825.5, -1073741826},
+                 {4503599627370497.0, INT_MAX},
+                 {-1e300, INT_MIN}};
     for (const auto& c : cases) {
         EXPECT_EQ(roundHalfEven(c.value), c.rounded) << c.value;
     }
