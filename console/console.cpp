@@ -71,9 +71,10 @@ void Console::clearScreen() {
     } else {
         const TextCell blank{' ', static_cast<std::uint8_t>(display.foreground),
                              static_cast<std::uint8_t>(display.background)};
-        for (int row = 0; row < scrollingRows; ++row) {
-            display.text.cells[row].fill(blank);
-        }
+        // One row cell by cell, the others copied from it whole.
+        auto& cells = display.text.cells;
+        cells[0].fill(blank);
+        std::fill(cells.begin() + 1, cells.begin() + scrollingRows, cells[0]);
     }
     display.cursor = {};
 }

@@ -33,9 +33,9 @@ std::uint32_t GraphicsPage::rgbOf(int pageColor) const {
 void Display::resetText(int width) {
     mode = VideoMode::Text;
     text.width = width;
-    for (auto& row : text.cells) {
-        row.fill(TextCell{});
-    }
+    // One row cell by cell, the others copied from it whole.
+    text.cells[0].fill(TextCell{});
+    std::fill(text.cells.begin() + 1, text.cells.end(), text.cells[0]);
     cursor = {};
 }
 
