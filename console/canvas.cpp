@@ -296,15 +296,23 @@ void Canvas::drawShape(std::string_view commands) {
 const Shape& Canvas::parsed(std::string_view commands) {
     // Sprites are short; long strings are parsed each time rather than kept.
     constexpr std::size_t longestKept = 256;
-    for (const ParsedText& entry : parsedShapes_) {
-        if (entry.used && entry.text == commands) {
-            return entry.shape;
+    // The race draws the same string for one horse after another: the last one found is
+    // looked at first.
+    const ParsedText& last = parsedShapes_[lastFound_];
+    if (last.used && last.text == commands) {
+        return last.shape;
+    }
+    for (std::size_t i = 0; i < parsedShapes_.size(); ++i) {
+        if (parsedShapes_[i].used && parsedShapes_[i].text == commands) {
+            lastFound_ = i;
+            return parsedShapes_[i].shape;
         }
     }
     if (commands.size() > longestKept) {
         scratchShape_ = parseShape(commands);
         return scratchShape_;
     }
+    lastFound_ = nextParsed_;
     ParsedText& entry = parsedShapes_[nextParsed_];
     nextParsed_ = (nextParsed_ + 1) % parsedShapes_.size();
     entry.text.assign(commands);

@@ -103,6 +103,7 @@ class Canvas {
     };
     std::array<ParsedText, 8> parsedShapes_;
     std::size_t nextParsed_ = 0;
+    std::size_t lastFound_ = 0;
     Shape scratchShape_;
 };
 
