@@ -198,7 +198,10 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     if (speaker_) {
         speaker_->follow(machine);
     }
-    if (presentNow || shown_.repaint || realSeconds() - lastPresentSeconds_ >= pumpPresentSeconds) {
+    // While the last frame is still on its way, the picture waits: when the terminal has
+    // taken it all, the picture of that moment goes, and those in between are never sent.
+    if (!session_.sending() && (presentNow || shown_.repaint ||
+                                realSeconds() - lastPresentSeconds_ >= pumpPresentSeconds)) {
         present(machine);
     }
     // The sound device (and its libraries, its thread) comes only with the first tone: a

@@ -40,6 +40,10 @@ class Pty {
         reader_ = std::thread([this] {
             char buffer[65536];
             while (!stop_) {
+                if (stalled_) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    continue;
+                }
                 pollfd fd{master_, POLLIN, 0};
                 if (poll(&fd, 1, 10) <= 0 || (fd.revents & POLLIN) == 0) {
                     continue;
@@ -63,6 +67,8 @@ class Pty {
     Pty& operator=(const Pty&) = delete;
 
     int slave() const { return slave_; }
+    // A terminal that stops reading, as one at the end of a slow link does.
+    void stall(bool stalled) { stalled_ = stalled; }
     void answer(const std::string& bytes) {
         ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
@@ -77,6 +83,7 @@ class Pty {
     int master_ = -1;
     int slave_ = -1;
     std::atomic<bool> stop_ = false;
+    std::atomic<bool> stalled_ = false;
     std::mutex mutex_;
     std::string received_;
     std::thread reader_;
@@ -541,6 +548,65 @@ TEST(TerminalFrontEnd, AKeyReadJustBeforeTheSleepEndsTheWaitAtOnce) {
     EXPECT_EQ(session.machine.keyboard.take(), "x");
     // Far less than the 30 s asked for: the wait ended with the key, not with its time.
     EXPECT_LT(session.machine.clock.elapsedSeconds() - before, 10);
+}
+
+}  // namespace
+}  // namespace brivantelo::terminal
+
+namespace brivantelo::terminal {
+namespace {
+
+// The mark of frame `number` on its first row: ten times one letter.
+std::string frameMark(int number) {
+    return std::string(10, static_cast<char>('a' + number));
+}
+
+// Frame `number`: its mark on the first row, and every other cell in colours that change
+// from frame to frame, so that each frame is far larger than a terminal's buffer.
+void drawLargeFrame(Console& console, int number) {
+    console.setColor(White, Black);
+    console.locate(1, 1);
+    console.print({frameMark(number)});
+    for (int row = 2; row <= 24; ++row) {
+        console.locate(row, 1);
+        for (int column = 1; column <= 80; ++column) {
+            console.setColor((row + column + number) % 15 + 1, (row * column + number) % 8);
+            console.print({std::string(1, static_cast<char>('A' + (column + number) % 26))});
+        }
+    }
+}
+
+// A terminal that takes nothing for a while (a slow or stuck link): the game keeps its time
+// rather than waiting on writes, and once the terminal reads again it is sent the newest
+// frame, not every frame it missed.
+TEST(TerminalFrontEnd, ASlowTerminalNeverHoldsTheGameUpAndGetsTheNewestFrame) {
+    Session session;
+    session.start("\x1b[?62c");
+    session.pty.stall(true);
+    constexpr int frames = 20;
+    const auto start = std::chrono::steady_clock::now();
+    for (int number = 1; number <= frames; ++number) {
+        drawLargeFrame(session.console, number);
+        session.machine.wait(0.05);
+    }
+    const double taken =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(taken, frames * 0.05 + 1.0) << "the game waited for the terminal";
+
+    std::string frameSent;
+    {
+        Machine machine;
+        Console console{machine};
+        drawLargeFrame(console, 1);
+        FrameWriter writer;
+        frameSent = writer.update(renderDisplay(machine.display, RenderSettings{}));
+    }
+    session.pty.stall(false);
+    session.machine.wait(0.5);
+    const std::string out = session.pty.output();
+    EXPECT_LT(out.size(), 4 * frameSent.size()) << "frames the terminal missed were sent";
+    EXPECT_NE(out.find(frameMark(frames)), std::string::npos) << "the newest frame was not sent";
+    EXPECT_EQ(out.find(frameMark(frames - 1)), std::string::npos);
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
 
 namespace brivantelo::terminal {
 namespace {
@@ -25,6 +28,9 @@ constexpr char linuxPaletteReset[] = "\x1b]R";
 // autowrap back, cursor shown, colours reset, main screen back.
 constexpr char kittyPop[] = "\x1b[<u";
 constexpr char restoreSequence[] = "\x1b[?2026l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
+// Ends whatever a frame cut short had begun (an escape sequence, an image's string), so that
+// the restore that follows is read as it is.
+constexpr char endCutSequence[] = "\x1b\\";
 
 // Every signal whose default action ends the program (besides SIGKILL and SIGPIPE, which is
 // ignored so that a lost terminal shows as a failed write); the real-time ones come on top.
@@ -42,6 +48,9 @@ constexpr int writeStallMs = 2000;
 struct RestoreState {
     int inFd = -1;
     int outFd = -1;
+    // The terminal's own non-blocking descriptor once there is one (-1 before): the restore
+    // goes there too, so that a terminal which takes nothing cannot hold the way out up.
+    int frameFd = -1;
     termios saved{};
     termios raw{};
     int savedStderr = -1;
@@ -51,6 +60,8 @@ struct RestoreState {
     volatile std::sig_atomic_t active = 0;
     volatile std::sig_atomic_t taken = 0;
     volatile std::sig_atomic_t kittyPushed = 0;
+    // A frame is partly written: the restore first ends what it may have begun.
+    volatile std::sig_atomic_t outputCut = 0;
     // The terminal's sixteen colours were set to the PC's: the restore resets them (OSC 104,
     // ESC ] R on the Linux console), a return from the shell sets them again.
     volatile std::sig_atomic_t paletteChanged = 0;
@@ -91,6 +102,15 @@ bool writeAllRaw(int fd, const char* data, std::size_t length) {
     return true;
 }
 
+void writeOut(const char* data, std::size_t length) {
+    writeAllRaw(state.frameFd >= 0 ? state.frameFd : state.outFd, data, length);
+}
+
+template <std::size_t size>
+void writeOut(const char (&sequence)[size]) {
+    writeOut(sequence, size - 1);
+}
+
 void wake() {
     if (state.wakeWrite >= 0) {
         const char byte = 1;
@@ -106,17 +126,20 @@ void restoreTerminal() {
         return;
     }
     state.taken = 0;
+    if (state.outputCut) {
+        writeOut(endCutSequence);
+    }
     if (state.kittyPushed) {
-        writeAllRaw(state.outFd, kittyPop, sizeof kittyPop - 1);
+        writeOut(kittyPop);
     }
     if (state.paletteChanged) {
         if (state.linuxPalette) {
-            writeAllRaw(state.outFd, linuxPaletteReset, sizeof linuxPaletteReset - 1);
+            writeOut(linuxPaletteReset);
         } else {
-            writeAllRaw(state.outFd, paletteReset, sizeof paletteReset - 1);
+            writeOut(paletteReset);
         }
     }
-    writeAllRaw(state.outFd, restoreSequence, sizeof restoreSequence - 1);
+    writeOut(restoreSequence);
     // Flushing drops the replies to our queries that nobody has read yet.
     tcsetattr(state.inFd, TCSAFLUSH, &state.saved);
     if (state.savedStderr >= 0) {
@@ -126,12 +149,12 @@ void restoreTerminal() {
 
 void enterTerminal() {
     tcsetattr(state.inFd, TCSADRAIN, &state.raw);
-    writeAllRaw(state.outFd, enterSequence, sizeof enterSequence - 1);
+    writeOut(enterSequence);
     if (state.kittyPushed) {
-        writeAllRaw(state.outFd, kittyPush, sizeof kittyPush - 1);
+        writeOut(kittyPush);
     }
     if (state.paletteChanged) {
-        writeAllRaw(state.outFd, state.palette.data(), state.palette.size());
+        writeOut(state.palette.data(), state.palette.size());
     }
     // Library chatter on stderr (sound drivers) would scribble over the game's screen.
     if (state.savedStderr >= 0) {
@@ -214,6 +237,24 @@ bool hungUp(short revents) {
     return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
+// The terminal on `fd` opened once more, with a file description (and so a non-blocking
+// flag) of its own; -1 when that cannot be done.
+int reopenNonBlocking(int fd) {
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    const int reopened = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (reopened >= 0 && !isatty(reopened)) {
+        close(reopened);
+        return -1;
+    }
+    return reopened;
+}
+
+// Milliseconds for poll, rounded up so that a wait never ends just before its time and
+// spins; -1 (no limit) for a negative time.
+int pollTimeoutMs(double seconds) {
+    return seconds < 0 ? -1 : static_cast<int>(seconds * 1000.0) + 1;
+}
+
 // Signals ignored by whoever started us (nohup, a job control shell) stay ignored.
 bool ignoredOnEntry(int signal) {
     struct sigaction old {};
@@ -281,6 +322,8 @@ TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outF
     });
 
     enterTerminal();
+    frameFd_ = reopenNonBlocking(outFd);
+    state.frameFd = frameFd_;
     ok_ = true;
 }
 
@@ -288,6 +331,7 @@ TerminalSession::~TerminalSession() {
     if (!ok_) {
         return;
     }
+    flush();
     state.active = 0;
     restoreTerminal();
     forEachFatalSignal([](int signal) {
@@ -298,6 +342,10 @@ TerminalSession::~TerminalSession() {
     });
     for (const int signal : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP}) {
         std::signal(signal, SIG_DFL);
+    }
+    if (frameFd_ >= 0) {
+        state.frameFd = -1;
+        close(frameFd_);
     }
 }
 
@@ -310,13 +358,56 @@ TerminalSize TerminalSession::size() const {
 }
 
 bool TerminalSession::write(std::string_view bytes) {
-    if (writeAllRaw(outFd_, bytes.data(), bytes.size())) {
-        return true;
+    if (frameFd_ < 0) {
+        if (writeAllRaw(outFd_, bytes.data(), bytes.size())) {
+            return true;
+        }
+        if (errno == EIO) {
+            hangUp();
+        }
+        return false;
     }
-    if (errno == EIO) {
-        hangUp();
+    pending_.append(bytes);
+    state.outputCut = 1;
+    return sendPending();
+}
+
+bool TerminalSession::sendPending() {
+    while (sending()) {
+        const ssize_t written =
+            ::write(frameFd_, pending_.data() + pendingStart_, pending_.size() - pendingStart_);
+        if (written >= 0) {
+            pendingStart_ += static_cast<std::size_t>(written);
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return true;
+        } else if (errno == EIO) {
+            hangUp();
+        } else if (errno != EINTR) {
+            dropPending();
+            return false;
+        }
     }
-    return false;
+    dropPending();
+    return true;
+}
+
+void TerminalSession::dropPending() {
+    pending_.clear();
+    pendingStart_ = 0;
+    state.outputCut = 0;
+}
+
+void TerminalSession::flush() {
+    while (sending()) {
+        pollfd out{frameFd_, POLLOUT, 0};
+        const int ready = poll(&out, 1, writeStallMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || (out.revents & POLLOUT) == 0 || !sendPending()) {
+            return;
+        }
+    }
 }
 
 std::string TerminalSession::read() {
@@ -350,18 +441,31 @@ std::string TerminalSession::read() {
 }
 
 void TerminalSession::waitForInput(double timeoutSeconds) {
-    pollfd fds[2] = {{inFd_, POLLIN, 0}, {state.wakeRead, POLLIN, 0}};
-    int timeoutMs = -1;
-    if (timeoutSeconds >= 0) {
-        // Rounded up, so that a wait never ends just before its time and spins.
-        timeoutMs = static_cast<int>(timeoutSeconds * 1000.0) + 1;
-    }
-    if (poll(fds, state.wakeRead >= 0 ? 2 : 1, timeoutMs) > 0 && hungUp(fds[0].revents)) {
-        hangUp();
-    }
-    if (state.wakeRead >= 0 && (fds[1].revents & POLLIN) != 0) {
-        char drain[64];
-        while (::read(state.wakeRead, drain, sizeof drain) > 0) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (;;) {
+        // poll passes over the entries whose descriptor is negative.
+        pollfd fds[3] = {{inFd_, POLLIN, 0},
+                         {state.wakeRead, POLLIN, 0},
+                         {sending() ? frameFd_ : -1, POLLOUT, 0}};
+        double left = timeoutSeconds;
+        if (timeoutSeconds >= 0) {
+            left = std::max(
+                0.0, timeoutSeconds - std::chrono::duration<double>(Clock::now() - start).count());
+        }
+        const int ready = poll(fds, 3, pollTimeoutMs(left));
+        if (ready > 0 && (hungUp(fds[0].revents) || hungUp(fds[2].revents))) {
+            hangUp();
+        }
+        if ((fds[1].revents & POLLIN) != 0) {
+            char drain[64];
+            while (::read(state.wakeRead, drain, sizeof drain) > 0) {
+            }
+        }
+        // Only the terminal taking more, with more still to come, keeps the wait going.
+        if (ready <= 0 || (fds[2].revents & POLLOUT) == 0 ||
+            (fds[0].revents | fds[1].revents) != 0 || !sendPending() || !sending()) {
+            return;
         }
     }
 }
@@ -397,6 +501,11 @@ bool TerminalSession::takeResized() {
 bool TerminalSession::takeContinued() {
     const bool continued = state.continued != 0;
     state.continued = 0;
+    // The restore on the way out ended the frame cut short; its rest would show as text, and
+    // the screen is drawn anew after a return anyway.
+    if (continued && sending()) {
+        dropPending();
+    }
     return continued;
 }
 

@@ -3,6 +3,7 @@
 // signals), so that the shell always gets its terminal back as it was.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,19 @@ class TerminalSession {
     bool ok() const { return ok_; }
 
     TerminalSize size() const;
-    // False when the terminal did not take all of it (what it shows is then not known).
+    // Sends `bytes` after whatever is still on its way, as far as the terminal takes them now:
+    // a slow terminal (a slow link) never holds the game up, and the rest goes out while the
+    // game waits. False when the terminal failed (what it shows is then not known).
     bool write(std::string_view bytes);
+    // Bytes written that the terminal has not taken yet: the next frame waits for them, so
+    // that a terminal which cannot keep up is sent fewer frames, the newest.
+    bool sending() const { return pendingStart_ < pending_.size(); }
     // What has arrived, without waiting.
     std::string read();
-    // Sleeps until input or a signal arrives, or the time is up (negative: no limit).
-    // Reads and waits end the program (status 129, the terminal restored as far as it can
-    // be) when the terminal has hung up.
+    // Sleeps until input or a signal arrives, everything written has gone out, or the time
+    // is up (negative: no limit); meanwhile it sends what is on its way as the terminal
+    // takes it. Reads and waits end the program (status 129, the terminal restored as far
+    // as it can be) when the terminal has hung up.
     void waitForInput(double timeoutSeconds);
 
     // The kitty keyboard protocol was pushed: the restore pops it, a return from the shell
@@ -49,9 +56,21 @@ class TerminalSession {
     bool takeContinued();
 
   private:
+    // Writes what is on its way until the terminal takes no more for now.
+    bool sendPending();
+    // Waits (while the terminal keeps taking bytes) for everything on its way to go out.
+    void flush();
+    void dropPending();
+
     bool ok_ = false;
     int inFd_ = -1;
     int outFd_ = -1;
+    // The terminal opened once more, non-blocking, for frames: a descriptor of its own, so
+    // that whoever shares `outFd` (the shell) never sees it non-blocking. -1 where the
+    // terminal cannot be opened again: frames are then written blocking on `outFd`.
+    int frameFd_ = -1;
+    std::string pending_;
+    std::size_t pendingStart_ = 0;
 };
 
 }  // namespace brivantelo::terminal
