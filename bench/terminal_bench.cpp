@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -164,6 +165,15 @@ class GameOnPty {
         }
         searchedTo_ = output_.find(text, searchedTo_) + text.size();
         return std::chrono::duration<double>(Clock::now() - started_).count();
+    }
+    // How often `text` has appeared in all the output so far.
+    long occurrences(const std::string& text) const {
+        long count = 0;
+        for (std::size_t at = output_.find(text); at != std::string::npos;
+             at = output_.find(text, at + text.size())) {
+            ++count;
+        }
+        return count;
     }
     void send(const std::string& bytes) {
         [[maybe_unused]] const ssize_t written = write(master_, bytes.data(), bytes.size());
@@ -331,6 +341,45 @@ void realGame() {
     std::printf("peak resident memory with sound on: %ld kB\n", game.killAndPeakKilobytes());
 }
 
+// How soon a key shows: S pressed in the menu at random moments (so at every point of the
+// game's waits), timed from the write to the redrawn sound line arriving.
+void keyLatency() {
+    GameOnPty game;
+    game.waitFor("Premi un tasto per iniziare.");
+    game.send("x");
+    game.waitFor("Premi:");
+    // The sound line is drawn once the menu reads the keyboard, before any key.
+    game.waitFor("ttivo");
+    game.drain(0.3);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> pause(0, 0.11);
+    std::vector<double> millis;
+    for (int press = 0; press < 300; ++press) {
+        game.drain(pause(random));
+        const auto sent = Clock::now();
+        game.send("s");
+        // The line reads "attivo." or "disattivo.", one after the other.
+        if (game.waitFor("ttivo", 2) < 0) {
+            std::puts("the menu did not answer S");
+            return;
+        }
+        millis.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    }
+    game.drain(0.3);
+    if (game.occurrences("ttivo") != static_cast<long>(millis.size()) + 1) {
+        std::printf("the sound line was drawn %ld times for %zu presses\n",
+                    game.occurrences("ttivo"), millis.size());
+        return;
+    }
+    std::sort(millis.begin(), millis.end());
+    const auto late = std::count_if(millis.begin(), millis.end(), [](double ms) { return ms > 2; });
+    std::printf(
+        "key to screen in the menu over %zu presses: median %.2f ms, 99th percentile %.2f ms, "
+        "max %.2f ms, %ld over 2 ms\n",
+        millis.size(), median(millis), millis[millis.size() * 99 / 100], millis.back(),
+        static_cast<long>(late));
+}
+
 // The game's load in one picture mode: the terminal answers the start-up queries as one of
 // that kind would. Per mille of a core and wakeups per second at the menu and during a
 // race, and the bytes a race step sends.
@@ -385,9 +434,13 @@ void pictureModes() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // "images": only the figures of the picture modes.
+    // "images": only the figures of the picture modes; "keys": only how soon a key shows.
     if (argc > 1 && std::string(argv[1]) == "images") {
         pictureModes();
+        return 0;
+    }
+    if (argc > 1 && std::string(argv[1]) == "keys") {
+        keyLatency();
         return 0;
     }
     for (const ColorMode mode :
@@ -395,6 +448,7 @@ int main(int argc, char** argv) {
         raceSteps(mode);
     }
     realGame();
+    keyLatency();
     pictureModes();
     return 0;
 }
