@@ -8,29 +8,44 @@
 namespace brivantelo {
 namespace {
 
-// The codes a row shows: text cells, or on the page the intact text cells, with ' ' for an
-// empty cell and '.' for one holding other pixels.
-std::string rowCodes(const Display& display, int row) {
-    std::string codes;
+// The code a cell shows: its text, or on the page its intact text, ' ' for an empty cell
+// and '.' for one holding other pixels.
+char cellCode(const Display& display, int row, int column) {
     if (display.mode == VideoMode::Text) {
-        for (int column = 1; column <= display.text.width; ++column) {
-            codes += static_cast<char>(display.text.at(row, column).character);
-        }
-        return codes;
+        return static_cast<char>(display.text.at(row, column).character);
     }
     const GraphicsPage& page = display.page;
-    for (int column = 1; column <= GraphicsPage::textColumns; ++column) {
-        if (const auto code = page.intactCharacter(row, column)) {
-            codes += static_cast<char>(*code);
-            continue;
-        }
-        bool inked = false;
-        for (int y = (row - 1) * 8; y < row * 8 && !inked; ++y) {
-            for (int x = (column - 1) * 8; x < column * 8 && !inked; ++x) {
-                inked = page.pixel(x, y) != 0;
+    if (const auto code = page.intactCharacter(row, column)) {
+        return static_cast<char>(*code);
+    }
+    for (int y = (row - 1) * 8; y < row * 8; ++y) {
+        for (int x = (column - 1) * 8; x < column * 8; ++x) {
+            if (page.pixel(x, y) != 0) {
+                return '.';
             }
         }
-        codes += inked ? '.' : ' ';
+    }
+    return ' ';
+}
+
+// Whether `codes` stand at that row and column, looking at those cells alone: the test's
+// condition is looked at every time the program waits.
+bool codesAt(const Display& display, int row, int column, std::string_view codes) {
+    if (column < 1 || column - 1 + static_cast<int>(codes.size()) > display.columns()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        if (cellCode(display, row, column + static_cast<int>(i)) != codes[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string rowCodes(const Display& display, int row) {
+    std::string codes;
+    for (int column = 1; column <= display.columns(); ++column) {
+        codes += cellCode(display, row, column);
     }
     return codes;
 }
@@ -115,11 +130,7 @@ testing::AssertionResult GameDriver::runUntilTextAt(int row, int column, std::st
                                                     double limitSeconds) {
     const std::string wanted = cp437::fromUtf8(utf8);
     auto result = runUntil(
-        [&](const Machine& machine) {
-            const std::string codes = rowCodes(machine.display, row);
-            return column >= 1 &&
-                   codes.compare(static_cast<std::size_t>(column - 1), wanted.size(), wanted) == 0;
-        },
+        [&](const Machine& machine) { return codesAt(machine.display, row, column, wanted); },
         limitSeconds);
     if (!result) {
         result << "\nwaiting for \"" << utf8 << "\" at row " << row << ", column " << column;
