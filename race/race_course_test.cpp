@@ -35,7 +35,10 @@ ExpectedPage expectedCourse() {
     page.verticalLine(318, 1, 176, 3);
     page.verticalLine(313, 1, 176, 3);
     for (int n = 1; n <= 33; n += 4) {
-        page.text(23, n + 1, " " + std::to_string(25 * n + 75) + " ");
+        std::string label = " ";
+        label += std::to_string(25 * n + 75);
+        label += ' ';
+        page.text(23, n + 1, label);
     }
     for (int y = 24; y <= 144; y += 40) {
         page.horizontalLine(y, 1, 319, 1);
