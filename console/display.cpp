@@ -6,10 +6,6 @@
 
 namespace brivantelo {
 
-ShownColors shownColors(const TextCell& cell) {
-    return {cell.foreground & 15, cell.background & 7, cell.foreground >= 16};
-}
-
 std::uint32_t textColorRgb(int color) {
     static constexpr std::uint32_t colors[16] = {
         0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 
 #include "console/pc_colors.h"
 
@@ -22,6 +23,8 @@ struct TextCell {
 
     bool operator==(const TextCell&) const = default;
 };
+// Cells are compared a row at a time as bytes.
+static_assert(std::has_unique_object_representations_v<TextCell>);
 
 // The colour a cell shows: the sixteen-colour values a display draws, and whether it blinks.
 struct ShownColors {
@@ -29,7 +32,9 @@ struct ShownColors {
     int background = Black;
     bool blinking = false;
 };
-ShownColors shownColors(const TextCell& cell);
+inline ShownColors shownColors(const TextCell& cell) {
+    return {cell.foreground & 15, cell.background & 7, cell.foreground >= 16};
+}
 
 struct TextScreen {
     static constexpr int rows = 25;

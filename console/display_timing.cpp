@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "console/glyphs.h"
 
@@ -74,11 +75,11 @@ bool showsSame(const Display& a, const Display& b) {
         cursorColumn(a) != cursorColumn(b)) {
         return false;
     }
-    const auto width = static_cast<std::ptrdiff_t>(a.text.width);
+    // Called at every wake-up of every front end: a row is compared as bytes.
+    const auto rowBytes = static_cast<std::size_t>(a.text.width) * sizeof(TextCell);
     for (int row = 0; row < TextScreen::rows; ++row) {
-        const auto& cellsA = a.text.cells[static_cast<std::size_t>(row)];
-        const auto& cellsB = b.text.cells[static_cast<std::size_t>(row)];
-        if (!std::equal(cellsA.begin(), cellsA.begin() + width, cellsB.begin())) {
+        if (std::memcmp(a.text.cells[static_cast<std::size_t>(row)].data(),
+                        b.text.cells[static_cast<std::size_t>(row)].data(), rowBytes) != 0) {
             return false;
         }
     }
