@@ -176,7 +176,7 @@ class WindowTest : public testing::Test {
         for (int n = 90 + static_cast<int>(getpid() % 50); n < 200; ++n) {
             if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
                 access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) {
-                display_ = ":" + std::to_string(n);
+                display_ = std::string(":").append(std::to_string(n));
                 break;
             }
         }
