@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace brivantelo::terminal {
@@ -81,9 +82,11 @@ std::string cursorTo(int row, int column) {
 }
 
 // One deflate stream for every image: setting one up costs far more than a tile's pixels.
+// The fastest level: on scaled pixel art it sends about a third more bytes than the default
+// for a quarter less of the race's CPU.
 class Deflater {
   public:
-    Deflater() { ok_ = deflateInit(&stream_, Z_DEFAULT_COMPRESSION) == Z_OK; }
+    Deflater() { ok_ = deflateInit(&stream_, Z_BEST_SPEED) == Z_OK; }
     ~Deflater() {
         if (ok_) {
             deflateEnd(&stream_);
@@ -252,12 +255,21 @@ std::string encodeKitty(const GraphicsPage& page, const ImageBand& band, int ima
                                                static_cast<char>(rgb >> 8 & 0xFF),
                                                static_cast<char>(rgb & 0xFF)};
     }
-    std::string pixels;
-    pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    // Scaled rows that show the same page row are the same bytes: each is put together once.
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::string pixels(rowBytes * static_cast<std::size_t>(height), '\0');
+    int rowShown = -1;
     for (int y = 0; y < height; ++y) {
+        char* row = pixels.data() + rowBytes * static_cast<std::size_t>(y);
+        const int pageRow = (band.firstRow + y) / band.scale;
+        if (pageRow == rowShown) {
+            std::memcpy(row, row - rowBytes, rowBytes);
+            continue;
+        }
+        rowShown = pageRow;
         for (int x = 0; x < width; ++x) {
-            const auto& rgb = colors[scaledPixel(page, band.scale, left + x, band.firstRow + y)];
-            pixels.append(rgb.data(), rgb.size());
+            const auto& rgb = colors[page.pixel((left + x) / band.scale, pageRow) & 3];
+            std::memcpy(row + 3 * static_cast<std::size_t>(x), rgb.data(), rgb.size());
         }
     }
     const std::string compressed = zlibCompressed(pixels);
