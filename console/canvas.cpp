@@ -219,10 +219,6 @@ void flatten(Shape& shape) {
     }
     shape.endDx = x;
     shape.endDy = y;
-    // However it lies on the cells, a box this small covers at most 8 × 8 of them.
-    constexpr int smallestLarge = 7 * GraphicsPage::cellSize;
-    shape.small =
-        shape.maxDx - shape.minDx < smallestLarge && shape.maxDy - shape.minDy < smallestLarge;
 }
 
 }  // namespace
@@ -268,7 +264,7 @@ void Canvas::drawShape(const Shape& shape) {
     if (shape.flat && std::abs(page.cursorX) < nearPage && std::abs(page.cursorY) < nearPage) {
         const int x = page.cursorX;
         const int y = page.cursorY;
-        if (shape.small && x + shape.minDx >= 0 && x + shape.maxDx < GraphicsPage::width &&
+        if (shape.small() && x + shape.minDx >= 0 && x + shape.maxDx < GraphicsPage::width &&
             y + shape.minDy >= 0 && y + shape.maxDy < GraphicsPage::height) {
             page.plotBlock(x, y, shape.minDx, shape.minDy, shape.pixels);
         } else {

@@ -46,8 +46,12 @@ struct Shape {
     int maxDx = 0;
     int minDy = 0;
     int maxDy = 0;
-    // The box lies within 8 × 8 cells.
-    bool small = false;
+
+    // The box lies within 8 × 8 cells, however it stands on them.
+    bool small() const {
+        constexpr int smallestLarge = 7 * GraphicsPage::cellSize;
+        return maxDx - minDx < smallestLarge && maxDy - minDy < smallestLarge;
+    }
 };
 Shape parseShape(std::string_view commands);
 

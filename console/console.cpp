@@ -71,10 +71,7 @@ void Console::clearScreen() {
     } else {
         const TextCell blank{' ', static_cast<std::uint8_t>(display.foreground),
                              static_cast<std::uint8_t>(display.background)};
-        // One row cell by cell, the others copied from it whole.
-        auto& cells = display.text.cells;
-        cells[0].fill(blank);
-        std::fill(cells.begin() + 1, cells.begin() + scrollingRows, cells[0]);
+        display.text.fillRows(scrollingRows, blank);
     }
     display.cursor = {};
 }

@@ -29,9 +29,7 @@ std::uint32_t GraphicsPage::rgbOf(int pageColor) const {
 void Display::resetText(int width) {
     mode = VideoMode::Text;
     text.width = width;
-    // One row cell by cell, the others copied from it whole.
-    text.cells[0].fill(TextCell{});
-    std::fill(text.cells.begin() + 1, text.cells.end(), text.cells[0]);
+    text.fillRows(TextScreen::rows, TextCell{});
     cursor = {};
 }
 

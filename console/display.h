@@ -1,6 +1,7 @@
 // What the PC shows: the colour text screen and the four-colour graphics page.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -44,6 +45,13 @@ struct TextScreen {
 
     int width = 80;
     std::array<std::array<TextCell, maxColumns>, rows> cells{};
+
+    // Rows 1 to `count` all `cell`: one row cell by cell, the others copied from it whole.
+    void fillRows(int count, TextCell cell) {
+        assert(count >= 1 && count <= rows);
+        cells[0].fill(cell);
+        std::fill(cells.begin() + 1, cells.begin() + count, cells[0]);
+    }
 
     // Rows and columns count from 1.
     const TextCell& at(int row, int column) const {
@@ -96,12 +104,7 @@ struct GraphicsPage {
         if (x < 0 || y < 0 || x >= width || y >= height) {
             return;
         }
-        auto& shown = pixels[y * width + x];
-        const auto value = static_cast<std::uint8_t>(color & 3);
-        if (shown != value) {
-            shown = value;
-            intactText[(y / cellSize) * textColumns + x / cellSize] = -1;
-        }
+        plotOnPage(x, y, color);
     }
     // plot for a pixel known to be on the page: the bounds were checked for a whole shape.
     void plotOnPage(int x, int y, int color) {
