@@ -398,15 +398,9 @@ void TerminalSession::dropPending() {
 }
 
 void TerminalSession::flush() {
-    while (sending()) {
-        pollfd out{frameFd_, POLLOUT, 0};
-        const int ready = poll(&out, 1, writeStallMs);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || (out.revents & POLLOUT) == 0 || !sendPending()) {
-            return;
-        }
+    if (sending() &&
+        writeAllRaw(frameFd_, pending_.data() + pendingStart_, pending_.size() - pendingStart_)) {
+        dropPending();
     }
 }
 
