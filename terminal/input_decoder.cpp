@@ -236,8 +236,11 @@ void kittyKey(const Parameters& parameters, std::vector<InputEvent>& out) {
         }
         return;
     }
-    // Keys of the private use area (keypad, media, modifiers alone) have no character.
-    if (code >= 32 && code != 127 && (code < 0xE000 || code > 0xF8FF) && code <= 0x10FFFF) {
+    // Keys of the private use area (keypad, media, modifiers alone) have no character, and
+    // neither have surrogates, which no terminal should send.
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    const bool privateUse = code >= 0xE000 && code <= 0xF8FF;
+    if (code >= 32 && code != 127 && !surrogate && !privateUse && code <= 0x10FFFF) {
         out.push_back(characterEvent(static_cast<char32_t>(code)));
     }
 }

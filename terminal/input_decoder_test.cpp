@@ -72,6 +72,10 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
          -1,
          "Enter Backspace"},
         {"kitty Alt+a is no key", {{"\x1b[97;3u", 0}}, -1, ""},
+        {"kitty codes that are no character type nothing",
+         {{"\x1b[55296u\x1b[55355u\x1b[57343u", 0}},
+         -1,
+         ""},
 
         // Typed UTF-8, whole or split (malformed UTF-8 has a test of its own below).
         {"typed characters", {{"aè€", 0}}, -1, "'a' 'è' '€'"},
