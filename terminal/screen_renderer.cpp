@@ -449,6 +449,21 @@ void drawPage(const GraphicsPage& page, const PageGrain& grain, Frame& frame, in
     }
 }
 
+bool lastRowShows(const Display& display) {
+    if (display.mode == VideoMode::Graphics) {
+        // On the page anything not in its colour 0 shows.
+        const auto lastCells =
+            display.page.pixels.begin() + (GraphicsPage::height - GraphicsPage::cellSize) *
+                                              static_cast<std::ptrdiff_t>(GraphicsPage::width);
+        return std::any_of(lastCells, display.page.pixels.end(),
+                           [](std::uint8_t pixel) { return (pixel & 3) != 0; });
+    }
+    const auto& row = display.text.cells[TextScreen::rows - 1];
+    return std::any_of(row.begin(), row.begin() + display.text.width, [](const TextCell& cell) {
+        return cp437::glyphOf(cell.character) != U' ' || shownColors(cell).background != 0;
+    });
+}
+
 Frame renderDisplay(const Display& display, const RenderSettings& settings) {
     Frame frame(settings.columns, settings.rows);
     int contentRows = TextScreen::rows;
@@ -463,7 +478,12 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
         contentRows = grain.rows;
         contentColumns = grain.columns;
     }
-    int row0 = (settings.rows - contentRows) / 2;
+    // A terminal too short for every row shows the top ones, or the bottom ones while the
+    // last shows anything (the rows above it then go off the top).
+    const int shownRows = std::min(contentRows, settings.rows);
+    const int hiddenAbove =
+        shownRows < contentRows && lastRowShows(display) ? contentRows - shownRows : 0;
+    int row0 = (settings.rows - shownRows) / 2 - hiddenAbove;
     int column0 = (settings.columns - contentColumns) / 2;
     if (graphics && settings.image) {
         row0 = settings.image->row;
@@ -471,6 +491,13 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
     }
     // The border colour: on the page, its background colour, as the CGA shows it.
     const int border = graphics ? pcColorOf(display.page.rgbOf(0)) : display.border & 15;
+    if (graphics && settings.image) {
+        // The image is framed as far as the text screen is, whatever its size: the cells
+        // around it are the border as the text screen's frame would be.
+        const int screenRows = std::min(TextScreen::rows, settings.rows);
+        fill(frame, (settings.rows - screenRows) / 2 - 1,
+             (settings.columns - neededColumns) / 2 - 2, screenRows + 2, neededColumns + 4, border);
+    }
     fill(frame, row0 - 1, column0 - 2, contentRows + 2, contentColumns + 4, border);
 
     if (!graphics) {
@@ -478,9 +505,10 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
         if (settings.cursor) {
             const int cellWidth = display.text.width == 40 ? 2 : 1;
             const int column = std::clamp(display.cursor.column, 1, display.text.width);
-            frame.cursorVisible = true;
             frame.cursorRow = row0 + std::clamp(display.cursor.row, 1, TextScreen::rows) - 1;
             frame.cursorColumn = column0 + (column - 1) * cellWidth;
+            // A cursor on a row off the top is not shown.
+            frame.cursorVisible = frame.contains(frame.cursorRow, frame.cursorColumn);
         }
     } else if (settings.image) {
         for (int r = 0; r < contentRows; ++r) {
@@ -499,11 +527,12 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
 Frame renderTooSmall(int columns, int rows) {
     Frame frame(std::max(columns, 0), std::max(rows, 0));
     // Plain "x" for the sizes: it shows in every character set.
+    const std::string needed = std::to_string(neededColumns) + " x " + std::to_string(neededRows);
     const std::string now = std::to_string(columns) + " x " + std::to_string(rows);
     const std::u32string lines[] = {
         U"Terminale troppo piccolo",
-        U"servono 80 x 25, ora " + toU32(now),
-        U"(terminal too small: 80 x 25 needed)",
+        U"servono " + toU32(needed) + U", ora " + toU32(now),
+        U"(terminal too small: " + toU32(needed) + U" needed)",
         U"q o Esc: esci (q or Esc: quit)",
     };
     const int count = static_cast<int>(std::size(lines));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "console/canvas.h"
@@ -98,6 +99,96 @@ TEST(TextScreen, TheBorderFramesTheScreenInALargerTerminal) {
     // Outside the frame the terminal keeps its own colours.
     EXPECT_EQ(frame.at(0, 0).background, defaultColor);
     EXPECT_EQ(frame.at(14, 2).background, defaultColor);
+}
+
+// A terminal of 24 rows shows rows 1 to 24, and rows 2 to 25 while row 25 shows anything:
+// a character that is not a blank, a background that is not black. The same for the
+// page's last row of cells.
+TEST(TwentyFourRows, ShowTheLastRowWhileItShowsAnything) {
+    const struct {
+        const char* what;
+        std::function<void(Screen&)> draw;
+        bool lastRowShown;
+    } cases[] = {
+        {"nothing on row 25", [](Screen&) {}, false},
+        {"a character on row 25",
+         [](Screen& s) {
+             s.console.locate(25, 70);
+             s.console.print({"x"});
+         },
+         true},
+        {"a blank on blue",
+         [](Screen& s) {
+             s.console.setColor(7, 1);
+             s.console.locate(25, 1);
+             s.console.print({" "});
+         },
+         true},
+        {"a code shown as a blank, on black",
+         [](Screen& s) {
+             s.console.locate(25, 1);
+             s.console.print({std::string(1, '\xff')});
+         },
+         false},
+        {"on 40 columns",
+         [](Screen& s) {
+             s.console.setWidth(40);
+             s.console.locate(25, 40);
+             s.console.print({"x"});
+         },
+         true},
+        {"the page with nothing on its last row",
+         [](Screen& s) {
+             s.canvas.enterGraphics();
+             s.canvas.setGraphicsColors(10, 0);
+             s.canvas.drawLine(0, 191, 319, 191, 1);
+         },
+         false},
+        {"the page with a pixel on its last row",
+         [](Screen& s) {
+             s.canvas.enterGraphics();
+             s.canvas.setPixel(160, 199, 2);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Screen screen;
+        screen.console.locate(1, 1);
+        screen.console.print({"top"});
+        screen.console.locate(24, 1);
+        screen.console.print({"bottom"});
+        c.draw(screen);
+        const Frame tall = screen.render(80, 25);
+        const Frame frame = screen.render(80, 24);
+        ASSERT_EQ(frame.rows, 24);
+        const int first = c.lastRowShown ? 1 : 0;
+        for (int row = 0; row < 24; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                ASSERT_EQ(frame.at(row, column), tall.at(row + first, column))
+                    << "row " << row << ", column " << column << "\n"
+                    << dump(frame);
+            }
+        }
+    }
+}
+
+TEST(TwentyFourRows, TheCursorMovesWithTheView) {
+    Screen screen;
+    screen.console.locate(25, 5);
+    screen.console.print({"x"});
+    RenderSettings settings;
+    settings.rows = 24;
+    settings.cursor = true;
+    screen.machine.display.cursor = {24, 3};
+    Frame frame = renderDisplay(screen.machine.display, settings);
+    EXPECT_TRUE(frame.cursorVisible);
+    EXPECT_EQ(frame.cursorRow, 22);
+    EXPECT_EQ(frame.cursorColumn, 2);
+    // On row 1, which is off the top, it does not show.
+    screen.machine.display.cursor = {1, 3};
+    frame = renderDisplay(screen.machine.display, settings);
+    EXPECT_FALSE(frame.cursorVisible);
 }
 
 // A race course drawn for the test: markers, finish lines, separators, labels, horses.
@@ -223,10 +314,52 @@ TEST(TooSmall, SaysWhatSizeIsNeeded) {
     const Frame frame = renderTooSmall(60, 20);
     const std::string picture = dump(frame);
     EXPECT_NE(picture.find("Terminale troppo piccolo"), std::string::npos) << picture;
-    EXPECT_NE(picture.find("servono 80 x 25, ora 60 x 20"), std::string::npos) << picture;
+    EXPECT_NE(picture.find("servono 80 x 24, ora 60 x 20"), std::string::npos) << picture;
     EXPECT_NE(picture.find("q o Esc: esci (q or Esc: quit)"), std::string::npos) << picture;
     // One sign for a size, everywhere.
     EXPECT_EQ(picture.find("×"), std::string::npos) << picture;
+}
+
+// Where the page is an image, the cells around it are the page's border as far as the text
+// screen reaches, as they are around the text screen.
+TEST(PageImage, TheCellsAroundItAreTheBorderAsFarAsTheTextScreen) {
+    Screen screen;
+    drawCourse(screen, 100, poseOne);
+    const struct {
+        int columns, rows;
+        ImageBox image;
+        // The framed area: first and last row and column.
+        int top, bottom, left, right;
+    } cases[] = {
+        {80, 25, {6, 20, 12, 40}, 0, 24, 0, 79},
+        {80, 24, {5, 20, 12, 40}, 0, 23, 0, 79},
+        {90, 29, {8, 25, 12, 40}, 1, 27, 3, 86},
+        // An image larger than the text screen has a frame of its own.
+        {200, 60, {5, 20, 50, 160}, 4, 55, 18, 181},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+        RenderSettings settings;
+        settings.columns = c.columns;
+        settings.rows = c.rows;
+        settings.image = c.image;
+        const Frame frame = renderDisplay(screen.machine.display, settings);
+        for (int row = 0; row < c.rows; ++row) {
+            for (int column = 0; column < c.columns; ++column) {
+                const TermCell& cell = frame.at(row, column);
+                const bool inImage = row >= c.image.row && row < c.image.row + c.image.rows &&
+                                     column >= c.image.column &&
+                                     column < c.image.column + c.image.columns;
+                const bool framed =
+                    row >= c.top && row <= c.bottom && column >= c.left && column <= c.right;
+                ASSERT_EQ(cell.image, inImage) << row << "," << column;
+                if (!inImage) {
+                    // The page's background, light green, is the border.
+                    ASSERT_EQ(cell.background, framed ? 10 : defaultColor) << row << "," << column;
+                }
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -362,8 +362,8 @@ RenderSettings TerminalFrontEnd::renderSettings(const Display& display, bool bli
     // A terminal that does not tell its size is taken to have the screen's.
     RenderSettings settings;
     const bool sizeKnown = size_.columns > 0 && size_.rows > 0;
-    const DrawnArea area =
-        drawnArea(sizeKnown ? size_.columns : neededColumns, sizeKnown ? size_.rows : neededRows);
+    const DrawnArea area = drawnArea(sizeKnown ? size_.columns : neededColumns,
+                                     sizeKnown ? size_.rows : TextScreen::rows);
     settings.columns = area.columns;
     settings.rows = area.rows;
     settings.blinkShown = blinkShown;

@@ -449,12 +449,17 @@ TEST(TerminalFrontEnd, RingsNoBellWithTheSoundOff) {
     machine.attach(nullptr);
 }
 
+// Around the page's image the cells are its border (light green here) from the top left
+// corner on, as around the text screen: the first cell after the clear is one.
+constexpr const char* borderFromTheCorner = "\x1b[2J\x1b[38;2;85;255;85;48;2;85;255;85m ";
+
 TEST(TerminalFrontEnd, ShowsThePageAsSixelsWhenTheTerminalAnswersWithThem) {
     Session session;
     session.start("\x1b[6;16;8t\x1b[?62;4;22c");
     const std::string course = session.drawCourse();
     // 80 × 8 by 24 × 16 pixels hold the page once; 40 × 13 cells in the middle.
     EXPECT_NE(course.find("\x1b[7;21H\x1bP0;1;0q\"1;1;320;200"), std::string::npos);
+    EXPECT_NE(course.find(borderFromTheCorner), std::string::npos) << course.substr(0, 200);
     // A step that changes the top cell row sends the band of its changed cells only: x 100 to
     // 110 are cells 12 and 13 of the image, y 2 the first six-pixel band.
     session.canvas.drawLine(100, 2, 110, 2, 2);
@@ -493,6 +498,7 @@ TEST(TerminalFrontEnd, PrefersKittyImagesWhereTheTerminalHasThem) {
                           "\x1b_Ga=T,f=24,o=z,q=2,C=1,s=320,v=200,i=7100,"),
               std::string::npos);
     EXPECT_EQ(course.find("\x1bP"), std::string::npos);
+    EXPECT_NE(course.find(borderFromTheCorner), std::string::npos) << course.substr(0, 200);
     // Synchronized output wraps the frame.
     EXPECT_EQ(course.rfind("\x1b[?2026h", 0), 0u) << course.substr(0, 40);
     // A step sends the tiles it touched over it: x 100 to 110 are in the tile of cells 12

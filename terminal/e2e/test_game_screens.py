@@ -73,5 +73,51 @@ def test_a_race_runs_on_the_page_and_its_winner_is_named(start):
     game.wait_text_at(10, 15, "Premi:", 60)
 
 
+def test_a_terminal_of_24_rows_plays_showing_rows_1_to_24(start):
+    # The same game in a pane of 25 rows and in one of 24: the short one shows every cell of
+    # the tall one's rows 1 to 24, with its colours.
+    tall, short = start(80, 25), start(80, 24)
+
+    def each(action):
+        for game in (tall, short):
+            action(game)
+
+    def same_rows(what):
+        # Blinking cells agree once both panes are in the same half of the blink.
+        short.wait_until("%s as rows 1 to 24 of 25" % what,
+                         lambda: short.cells()[:24] == tall.cells()[:24], 15)
+
+    each(lambda g: g.wait_text_at(23, 27, "Premi un tasto per iniziare."))
+    same_rows("the title")
+    each(lambda g: g.press("x"))
+    each(lambda g: g.wait_text_at(10, 15, "Premi:"))
+    same_rows("the menu")
+    each(lambda g: g.press("F2"))
+    each(lambda g: g.wait_text("Quanti giocatori (1-4)?"))
+    each(lambda g: (g.type("4"), g.press("Enter")))
+    for number, name in enumerate(("Anna", "Bruno", "Carla", "Dario"), 1):
+        each(lambda g: g.wait_text("COME TI CHIAMI GIOC.  %d ?" % number))
+        each(lambda g: (g.type(name), g.press("Enter")))
+    for number, name in enumerate(("Anna", "Bruno", "Carla", "Dario"), 1):
+        each(lambda g: g.wait_text(name + ",su che cavallo punti (batti il numero)?"))
+        each(lambda g: (g.type(str(number)), g.press("Enter")))
+    for name in ("Anna", "Bruno", "Carla", "Dario"):
+        each(lambda g: g.wait_text(name + ",quanto punti su"))
+        same_rows("%s's stake question" % name)
+        each(lambda g: (g.type("10"), g.press("Enter")))
+    # The fourth stake, on row 24, scrolled the betting screen up by a row.
+    each(lambda g: g.wait_text_at(14, 5, "I cavalli sono sulla linea di partenza."))
+    short.wait_text_at(23, 5, "Dario,quanto punti su Speedy Gonzale? 10")
+    same_rows("the start message")
+    each(lambda g: g.press("Enter"))
+    each(lambda g: g.wait_text_at(1, 29, "P r o n t i   . . ."))
+    same_rows("the course at the start")
+    short.wait_text_at(23, 1, "5 ↑ 1 0 0   2 0 0")
+    short.wait_text_at(13, 23, "H a   v i n t o ", 60)
+    short.wait_text("Anna,su che cavallo punti (batti il numero)?", 15)
+    check("Terminale troppo piccolo" not in short.output().decode("utf-8", "replace"),
+          "the notice was shown", short)
+
+
 if __name__ == "__main__":
     run_tests(globals())

@@ -53,7 +53,7 @@ def test_q_or_esc_leave_the_too_small_notice(start):
     for key in ("q", "Escape"):
         game = start(70, 20, keep_status=True)
         game.wait_text("q o Esc: esci (q or Esc: quit)")
-        game.wait_text("servono 80 x 25, ora 70 x 20")
+        game.wait_text("servono 80 x 24, ora 70 x 20")
         game.press("C-c")
         game.press(key)
         game.wait_until("the exit status", lambda: game.exit_status() is not None, 10)

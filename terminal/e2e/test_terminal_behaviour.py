@@ -75,7 +75,7 @@ def test_esc_in_the_menu_ends_the_program_cleanly(start):
 def test_a_small_terminal_waits_until_it_is_resized(start):
     game = start(60, 20)
     game.wait_text("Terminale troppo piccolo")
-    game.wait_text("servono 80 x 25, ora 60 x 20")
+    game.wait_text("servono 80 x 24, ora 60 x 20")
     game.resize(70, 30)
     game.wait_text("ora 70 x 30")
     game.resize(80, 25)

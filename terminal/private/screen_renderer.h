@@ -10,9 +10,10 @@
 
 namespace brivantelo::terminal {
 
-// The least terminal size that shows every screen of the game.
+// The least terminal size that shows every screen of the game: a row short of the screen's
+// 25, as most terminals open, shows rows 1 to 24, or 2 to 25 while row 25 shows anything.
 constexpr int neededColumns = 80;
-constexpr int neededRows = 25;
+constexpr int neededRows = 24;
 
 // How many page pixels one terminal cell stands for, and the size of the picture in cells.
 struct PageGrain {
@@ -38,7 +39,7 @@ struct ImageBox {
 
 struct RenderSettings {
     int columns = neededColumns;
-    int rows = neededRows;
+    int rows = TextScreen::rows;
     // The phase of the blink timer: blinking characters are shown while this is true.
     bool blinkShown = true;
     // Show the text cursor (while the program waits for the keyboard).
@@ -53,6 +54,10 @@ int pcColorOf(std::uint32_t rgb);
 // A character of the 40-column screen drawn two columns wide: its glyph and what fills the
 // second column (lines and blocks carry on, letters get a blank).
 std::pair<char32_t, char32_t> wideGlyph(std::uint8_t code);
+
+// Whether the last row of the text screen (of the page's text cells, on the page) shows
+// anything: a character that is not a blank, a background that is not black.
+bool lastRowShows(const Display& display);
 
 // The whole picture for a terminal of the settings' size (which must be at least
 // neededColumns × neededRows, else renderTooSmall applies).
