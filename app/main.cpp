@@ -89,10 +89,12 @@ int play(Options& options) {
         }
         // A display was named but is not there (a stale DISPLAY in tmux over SSH, say): the
         // game plays in the terminal, and says why it is not in a window.
-        if (display.named && isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0) {
-            std::fprintf(stderr, "brivantelo: no window, %s: playing in the terminal\n",
-                         display.reason.c_str());
+#if BRIVANTELO_HAVE_TERMINAL
+        if (display.named) {
+            options.terminal.notes.push_back("brivantelo: no window, " + display.reason +
+                                             ": playing in the terminal");
         }
+#endif
     }
 #else
     if (options.place == Place::Window) {

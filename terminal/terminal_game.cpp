@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "console/machine.h"
 #include "terminal/private/terminal_front_end.h"
@@ -53,11 +54,24 @@ int runInTerminal(const Program& program, const TerminalOptions& options) {
     }
     // The game writes UTF-8 whatever the locale says: many UTF-8 terminals talk to servers
     // whose locale is C. Where the locale's character set is another, the player hears of
-    // --charset=ascii after the game, should the screen have shown stray characters.
+    // --charset=ascii, should the screen show stray characters.
+    std::vector<std::string> notes = options.notes;
     std::setlocale(LC_CTYPE, "");
-    const bool tellAboutAscii =
-        options.charset == TerminalOptions::Charset::Auto && !utf8Codeset(nl_langinfo(CODESET));
+    if (options.charset == TerminalOptions::Charset::Auto && !utf8Codeset(nl_langinfo(CODESET))) {
+        notes.emplace_back(
+            "brivantelo: the locale's character set is not UTF-8; if the screen shows stray "
+            "characters, play with --charset=ascii");
+    }
     std::setlocale(LC_CTYPE, "C");
+    // The notes go out before the game, and again after it: the game's screen covers them
+    // at once, and once the terminal is given back they stand above the shell's prompt.
+    const auto printNotes = [&notes] {
+        for (const std::string& note : notes) {
+            std::fprintf(stderr, "%s\n", note.c_str());
+        }
+        std::fflush(stderr);
+    };
+    printNotes();
     {
         terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
         if (!session.ok()) {
@@ -71,13 +85,7 @@ int runInTerminal(const Program& program, const TerminalOptions& options) {
         program(machine);
         machine.attach(nullptr);
     }
-    // The terminal is given back (and stderr with it): the note goes below the shell's prompt.
-    if (tellAboutAscii) {
-        std::fputs(
-            "brivantelo: the locale's character set is not UTF-8; if the screen showed stray "
-            "characters, play with --charset=ascii\n",
-            stderr);
-    }
+    printNotes();
     return 0;
 }
 

@@ -28,12 +28,31 @@ def leave(game):
     check(game.left_terminal_restored(), "the terminal was not restored", game)
 
 
+def free_display():
+    """An X display number with no server: no socket, no lock, no abstract socket."""
+    with open("/proc/net/unix") as sockets:
+        listening = sockets.read()
+    for number in range(97, 1000):
+        socket = "/tmp/.X11-unix/X%d" % number
+        if not (os.path.exists(socket) or os.path.exists("/tmp/.X%d-lock" % number) or
+                ("@" + socket) in listening):
+            return ":%d" % number
+    raise AssertionError("no free display number")
+
+
 def test_a_display_named_but_not_there_plays_in_the_terminal(start):
-    # tmux over SSH keeps the DISPLAY of a session long gone: the game must not run unseen.
-    game = start(args=(), keep_status=True, env=("DISPLAY=:97", "WAYLAND_DISPLAY="))
+    # tmux over SSH keeps the DISPLAY of a session long gone: the game must not run unseen,
+    # and the note saying why stays on the terminal once the game has given it back.
+    display = free_display()
+    game = start(args=(), keep_status=True, env=("DISPLAY=" + display, "WAYLAND_DISPLAY="))
     to_menu(game)
-    check(b"playing in the terminal" in game.output(), "no note on stderr", game)
+    note = "brivantelo: no window, DISPLAY %s does not answer: playing in the terminal" % display
+    check(note.encode() in game.output(), "no note on stderr", game)
     leave(game)
+    output = game.output()
+    check(output.rfind(note.encode()) > output.rfind(b"\x1b[?1049l"),
+          "the note was not written again after the game", game)
+    game.wait_until("the note on the terminal", lambda: note in "\n".join(game.lines()), 5)
 
 
 def test_an_f1_split_by_a_slow_link_opens_the_instructions(start):
@@ -67,7 +86,9 @@ def test_a_locale_without_utf8_hears_of_ascii_after_the_game(start):
         game = start(keep_status=True, env=("LANG=" + locale, "LC_ALL=" + locale))
         to_menu(game)
         leave(game)
-        said = b"--charset=ascii" in game.output()
+        # Said after the terminal was given back, where it can be read.
+        output = game.output()
+        said = output.rfind(b"--charset=ascii") > output.rfind(b"\x1b[?1049l")
         check(said == told, "%s: the note %s" % (locale, "missing" if told else "shown"), game)
         game.close()
 
