@@ -1,5 +1,6 @@
 #include "terminal/private/frame_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -17,6 +18,14 @@ constexpr std::array<int, 8> ansiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Skipping this many unchanged cells by writing them again is shorter than a cursor move.
 constexpr int maxRewrittenGap = 3;
+
+// A row's width as the terminal shows it, where the writer knows it.
+constexpr std::uint8_t singleWidthRow = 0;
+constexpr std::uint8_t doubleWidthRow = 1;
+constexpr std::uint8_t unknownWidthRow = 2;
+// What no cell ever holds: a row of these is written whole.
+constexpr TermCell unknownCell{static_cast<char32_t>(0xFFFFFFFF), defaultColor, defaultColor,
+                               false};
 
 void appendNumber(std::string& out, int value) {
     out += std::to_string(value);
@@ -269,6 +278,52 @@ void FrameWriter::moveTo(std::string& out, const Frame& next, int row, int colum
     cursorColumn_ = column;
 }
 
+void FrameWriter::setLineWidth(std::string& out, const Frame& next, int row) {
+    const auto index = static_cast<std::size_t>(row);
+    const std::uint8_t width = next.wideRow(row) ? doubleWidthRow : singleWidthRow;
+    if (front_.doubleWidth[index] == width) {
+        return;
+    }
+    out += "\x1b[";
+    appendNumber(out, row + 1);
+    out += "H\x1b#";
+    out += width == doubleWidthRow ? '6' : '5';
+    cursorRow_ = row;
+    cursorColumn_ = 0;
+    wideLinesSent_ = wideLinesSent_ || width == doubleWidthRow;
+    front_.doubleWidth[index] = width;
+    std::fill_n(front_.cells.begin() + static_cast<std::ptrdiff_t>(index) * front_.columns,
+                front_.columns, unknownCell);
+}
+
+void FrameWriter::writeWideRow(std::string& out, const Frame& next, int row) {
+    // Column c of the frame is the terminal's column c / 2 + 1 in a double-width line.
+    for (int column = 0; column + 1 < next.columns; column += 2) {
+        TermCell cell = next.at(row, column);
+        cell.glyph = printable(cell.glyph);
+        cell.image = false;
+        TermCell& shown = front_.at(row, column);
+        if (cell == shown) {
+            continue;
+        }
+        if (row != cursorRow_ || column != cursorColumn_) {
+            out += "\x1b[";
+            appendNumber(out, row + 1);
+            out += ';';
+            appendNumber(out, column / 2 + 1);
+            out += 'H';
+            cursorRow_ = row;
+        }
+        setPen(out, cell.foreground, cell.background);
+        appendGlyph(out, cell.glyph);
+        shown = cell;
+        cursorColumn_ = column + 3 < next.columns ? column + 2 : -1;
+        if (cursorColumn_ < 0) {
+            cursorRow_ = -1;
+        }
+    }
+}
+
 void FrameWriter::appendGlyph(std::string& out, char32_t glyph) const {
     if (ascii_) {
         out += asciiLookalike(glyph);
@@ -289,10 +344,18 @@ void FrameWriter::clear(std::string& out, const Frame& next) {
     valid_ = true;
     // Whether the terminal shows its cursor is not known either: it is set explicitly.
     cursorShown_ = true;
+    if (wideLinesSent_) {
+        std::fill(front_.doubleWidth.begin(), front_.doubleWidth.end(), unknownWidthRow);
+    }
 }
 
 void FrameWriter::writeCells(std::string& out, const Frame& next) {
     for (int row = 0; row < next.rows; ++row) {
+        setLineWidth(out, next, row);
+        if (next.wideRow(row)) {
+            writeWideRow(out, next, row);
+            continue;
+        }
         for (int column = 0; column < next.columns; ++column) {
             TermCell cell = next.at(row, column);
             cell.glyph = printable(cell.glyph);
@@ -319,10 +382,11 @@ void FrameWriter::writeCells(std::string& out, const Frame& next) {
 
 void FrameWriter::placeCursor(std::string& out, const Frame& next) {
     if (next.cursorVisible) {
+        const bool wide = next.wideRow(next.cursorRow);
         out += "\x1b[";
         appendNumber(out, next.cursorRow + 1);
         out += ';';
-        appendNumber(out, next.cursorColumn + 1);
+        appendNumber(out, (wide ? next.cursorColumn / 2 : next.cursorColumn) + 1);
         out += 'H';
         cursorRow_ = next.cursorRow;
         cursorColumn_ = next.cursorColumn;

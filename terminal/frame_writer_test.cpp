@@ -129,6 +129,9 @@ class VirtualTerminal {
         vterm_state_get_cursorpos(vterm_obtain_state(vt_), &position);
         return position;
     }
+    bool doubleWidth(int row) const {
+        return vterm_state_get_lineinfo(vterm_obtain_state(vt_), row)->doublewidth != 0;
+    }
 
   private:
     VTerm* vt_;
@@ -158,9 +161,17 @@ bool colorMatches(const VTermColor& color, int pcColor, bool foreground, ColorMo
 
 testing::AssertionResult shows(const VirtualTerminal& vt, const Frame& frame, ColorMode mode) {
     for (int row = 0; row < frame.rows; ++row) {
-        for (int column = 0; column < frame.columns; ++column) {
+        // A double-width row shows the frame's even columns, one in each cell of its own.
+        const bool wide = frame.wideRow(row);
+        if (vt.doubleWidth(row) != wide) {
+            return testing::AssertionFailure() << "row " << row << " has the wrong width";
+        }
+        for (int column = 0; column < frame.columns; column += wide ? 2 : 1) {
+            if (wide && column + 1 == frame.columns) {
+                break;
+            }
             const TermCell& want = frame.at(row, column);
-            const VTermScreenCell got = vt.cell(row, column);
+            const VTermScreenCell got = vt.cell(row, wide ? column / 2 : column);
             const char32_t glyph = got.chars[0] == 0 ? U' ' : static_cast<char32_t>(got.chars[0]);
             // A blank shows no foreground, so only its background counts.
             const bool blank = want.glyph == U' ';
@@ -178,8 +189,11 @@ testing::AssertionResult shows(const VirtualTerminal& vt, const Frame& frame, Co
             }
         }
     }
+    const int cursorColumn = frame.cursorVisible && frame.wideRow(frame.cursorRow)
+                                 ? frame.cursorColumn / 2
+                                 : frame.cursorColumn;
     if (frame.cursorVisible &&
-        (vt.cursor().row != frame.cursorRow || vt.cursor().col != frame.cursorColumn)) {
+        (vt.cursor().row != frame.cursorRow || vt.cursor().col != cursorColumn)) {
         return testing::AssertionFailure()
                << "cursor at " << vt.cursor().row << "," << vt.cursor().col;
     }
@@ -244,6 +258,34 @@ TEST(FrameWriter, LibvtermShowsEveryFrameAsIntendedInEachColourMode) {
             vt.feed(writer.update(frame));
             ASSERT_TRUE(shows(vt, frame, mode)) << "repaint of pair " << pair;
         }
+    }
+}
+
+// Rows that become double-width lines and single ones again, as the 40-column screens come
+// and go, with the cells on them changing meanwhile.
+TEST(FrameWriter, LibvtermShowsDoubleWidthLinesAsIntended) {
+    std::mt19937 random(20261225);
+    for (int pair = 0; pair < 20; ++pair) {
+        const int columns = pair % 2 == 0 ? 80 : 23;
+        const int rows = pair % 2 == 0 ? 25 : 7;
+        VirtualTerminal vt(columns, rows);
+        FrameWriter writer(ColorMode::Palette256);
+        Frame frame = randomFrame(random, columns, rows);
+        for (int step = 0; step < 12; ++step) {
+            frame = changedFrame(random, frame);
+            for (auto& wide : frame.doubleWidth) {
+                wide = random() % 3 == 0 ? static_cast<std::uint8_t>(1 - wide) : wide;
+            }
+            vt.feed(writer.update(frame));
+            ASSERT_TRUE(shows(vt, frame, ColorMode::Palette256))
+                << "pair " << pair << ", step " << step;
+            EXPECT_EQ(writer.update(frame), "");
+        }
+        // A repaint from scratch over rows of either width.
+        vt.feed("\x1b[3H\x1b#6\x1b[2H\x1b#5");
+        writer.invalidate();
+        vt.feed(writer.update(frame));
+        ASSERT_TRUE(shows(vt, frame, ColorMode::Palette256)) << "repaint of pair " << pair;
     }
 }
 

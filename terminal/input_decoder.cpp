@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "console/cp437.h"
 #include "console/pc_colors.h"  // for keyChar
@@ -279,9 +280,14 @@ std::string describe(const std::vector<InputEvent>& events) {
                 text += "Break";
                 break;
             case InputEvent::Kind::Reply: {
-                static constexpr const char* kinds[] = {"da1", "kbd", "gfx", "cell", "mode", "rgb"};
+                static constexpr const char* kinds[] = {"da1",  "kbd", "gfx", "cell",
+                                                        "mode", "rgb", "name"};
                 text += "reply:";
                 text += kinds[static_cast<int>(event.reply.kind)];
+                if (event.reply.kind == TerminalReply::Kind::TerminalName) {
+                    text += "[" + event.reply.text + "]";
+                    break;
+                }
                 if (event.reply.kind == TerminalReply::Kind::KittyGraphics ||
                     event.reply.kind == TerminalReply::Kind::DirectColor) {
                     text += event.reply.ok ? "-ok" : "-error";
@@ -635,6 +641,13 @@ void InputDecoder::dispatchString(std::vector<InputEvent>& out) {
     // 524742) or Tc (5463) means direct colour.
     if (text.starts_with("P1+r524742") || text.starts_with("P1+r5463")) {
         out.push_back(replyEvent(TerminalReply::Kind::DirectColor, {}, true));
+        return;
+    }
+    // XTVERSION: DCS > | <name and version> ST.
+    if (text.starts_with("P>|")) {
+        InputEvent event = replyEvent(TerminalReply::Kind::TerminalName, {});
+        event.reply.text = std::string(text.substr(3));
+        out.push_back(std::move(event));
     }
 }
 

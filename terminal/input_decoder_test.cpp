@@ -116,6 +116,10 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
         {"XTGETTCAP RGB", {{"\x1bP1+r524742=38\x1b\\", 0}}, -1, "reply:rgb-ok"},
         {"XTGETTCAP Tc", {{"\x1bP1+r5463\x1b\\", 0}}, -1, "reply:rgb-ok"},
         {"XTGETTCAP without RGB", {{"\x1bP0+r524742\x1b\\", 0}}, -1, ""},
+        {"terminal name (XTVERSION)",
+         {{"\x1bP>|XTerm(388)\x1b\\\x1bP>|tmux 3.3a\x1b\\", 0}},
+         -1,
+         "reply:name[XTerm(388)] reply:name[tmux 3.3a]"},
 
         // Garbage that must produce no key.
         {"OSC colour reply", {{"\x1b]11;rgb:0000/0000/0000\x07x", 0}}, -1, "'x'"},

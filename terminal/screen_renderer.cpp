@@ -310,14 +310,20 @@ void fill(Frame& frame, int row, int column, int rows, int columns, int backgrou
     }
 }
 
-void drawText(const TextScreen& text, bool blinkShown, Frame& frame, int row0, int column0) {
+void drawText(const TextScreen& text, const RenderSettings& settings, Frame& frame, int row0,
+              int column0) {
     const int cellWidth = text.width == 40 ? 2 : 1;
+    // In a double-width line the terminal draws each glyph over both columns itself.
+    const bool doubleWidth = cellWidth == 2 && settings.doubleWidthLines;
     for (int row = 1; row <= TextScreen::rows; ++row) {
+        if (doubleWidth && row0 + row - 1 >= 0 && row0 + row - 1 < frame.rows) {
+            frame.doubleWidth[static_cast<std::size_t>(row0 + row - 1)] = 1;
+        }
         for (int column = 1; column <= text.width; ++column) {
             const TextCell& source = text.at(row, column);
             const ShownColors colors = shownColors(source);
-            const bool hidden = colors.blinking && !blinkShown;
-            const auto [left, right] = cellWidth == 2
+            const bool hidden = colors.blinking && !settings.blinkShown;
+            const auto [left, right] = cellWidth == 2 && !doubleWidth
                                            ? wideGlyph(source.character)
                                            : std::pair{cp437::glyphOf(source.character), U' '};
             for (int half = 0; half < cellWidth; ++half) {
@@ -485,6 +491,10 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
         shownRows < contentRows && lastRowShows(display) ? contentRows - shownRows : 0;
     int row0 = (settings.rows - shownRows) / 2 - hiddenAbove;
     int column0 = (settings.columns - contentColumns) / 2;
+    // Double-width lines are made of pairs of columns from the first.
+    if (!graphics && display.text.width == 40 && settings.doubleWidthLines) {
+        column0 -= column0 % 2;
+    }
     if (graphics && settings.image) {
         row0 = settings.image->row;
         column0 = settings.image->column;
@@ -501,7 +511,7 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
     fill(frame, row0 - 1, column0 - 2, contentRows + 2, contentColumns + 4, border);
 
     if (!graphics) {
-        drawText(display.text, settings.blinkShown, frame, row0, column0);
+        drawText(display.text, settings, frame, row0, column0);
         if (settings.cursor) {
             const int cellWidth = display.text.width == 40 ? 2 : 1;
             const int column = std::clamp(display.cursor.column, 1, display.text.width);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -82,6 +83,44 @@ TEST(TextScreen, FortyColumnsSpreadOverTheWholeWidthWithLinesJoined) {
     const Frame frame = screen.render();
     EXPECT_EQ(rowText(frame, 2, 0, 26), "V i n c e   ┌───┐ ███ ║ é ");
     EXPECT_EQ(frame.at(2, 79).glyph, U' ');
+}
+
+// Where the terminal shows DEC double-width lines, the 40-column screen is drawn in them: each
+// character in an even column, as it is, and the terminal draws it over two.
+TEST(TextScreen, FortyColumnsInDoubleWidthLinesWhereTheTerminalShowsThem) {
+    Screen screen;
+    screen.console.setColor(7, 1, 2);
+    screen.console.setWidth(40);
+    screen.console.locate(3, 1);
+    screen.console.print({cp437::fromUtf8("Vince ┌─┐█▌")});
+    for (const auto& [columns, rows, column0] : {std::tuple{80, 25, 0}, {91, 29, 4}}) {
+        SCOPED_TRACE(columns);
+        RenderSettings settings;
+        settings.columns = columns;
+        settings.rows = rows;
+        settings.doubleWidthLines = true;
+        const Frame frame = renderDisplay(screen.machine.display, settings);
+        const int row0 = (rows - 25) / 2;
+        std::string shown;
+        for (int column = column0; column < column0 + 22; column += 2) {
+            cp437::appendUtf8(shown, frame.at(row0 + 2, column).glyph);
+        }
+        EXPECT_EQ(shown, "Vince ┌─┐█▌");
+        for (int row = 0; row < rows; ++row) {
+            EXPECT_EQ(frame.wideRow(row), row >= row0 && row < row0 + 25) << row;
+        }
+        // The border's columns pair up as well.
+        if (column0 > 0) {
+            EXPECT_EQ(frame.at(row0, column0 - 2).background, 2);
+            EXPECT_EQ(frame.at(row0, column0).background, 0);
+        }
+    }
+    // The 80-column screen has none.
+    screen.console.setWidth(80);
+    RenderSettings settings;
+    settings.doubleWidthLines = true;
+    const Frame frame = renderDisplay(screen.machine.display, settings);
+    EXPECT_EQ(std::count(frame.doubleWidth.begin(), frame.doubleWidth.end(), 1), 0);
 }
 
 TEST(TextScreen, TheBorderFramesTheScreenInALargerTerminal) {

@@ -24,7 +24,13 @@ const char startupQueries[] =
     "\x1b[?2026$p"
     "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
     "\x1bP+q524742;5463\x1b\\"
+    "\x1b[>0q"
     "\x1b[c";
+
+bool showsDoubleWidthLines(std::string_view terminalName) {
+    // Only where they were seen to: xterm.
+    return terminalName.starts_with("XTerm(");
+}
 
 ColorMode chooseColorMode(TerminalOptions::Colors colors, const char* colorTerm, const char* term) {
     switch (colors) {
@@ -113,6 +119,11 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalSession& session, const TerminalOptio
             const std::size_t start = queries.find(string);
             queries.erase(start, queries.find("\x1b\\", start) + 2 - start);
         }
+    }
+    // Nor about its name: its answer would be a DCS string, and older consoles print what
+    // follows a '>' they do not know.
+    if (linuxConsole) {
+        queries.erase(queries.find("\x1b[>0q"), 5);
     }
     output(queries);
     // Sixteen colours are the terminal's own, often far from the PC's: they are set to the
@@ -279,6 +290,9 @@ void TerminalFrontEnd::takeReply(const TerminalReply& reply) {
                 capabilities_.cellWidth = value(1);
             }
             break;
+        case TerminalReply::Kind::TerminalName:
+            capabilities_.doubleWidthLines = showsDoubleWidthLines(reply.text);
+            break;
         case TerminalReply::Kind::ModeReport:
             if (value(0) == 2026 && (value(1) == 1 || value(1) == 2)) {
                 capabilities_.synchronizedOutput = true;
@@ -369,6 +383,7 @@ RenderSettings TerminalFrontEnd::renderSettings(const Display& display, bool bli
     settings.blinkShown = blinkShown;
     // The cursor shows while a line is being typed, as on the PC.
     settings.cursor = cursorRow(display) >= 0;
+    settings.doubleWidthLines = capabilities_.doubleWidthLines;
     return settings;
 }
 

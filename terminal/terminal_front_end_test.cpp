@@ -516,6 +516,38 @@ TEST(TerminalFrontEnd, PrefersKittyImagesWhereTheTerminalHasThem) {
     EXPECT_EQ(session.pty.output(), "");
 }
 
+// The 40-column screens go out in DEC double-width lines where the terminal's name (its
+// XTVERSION answer) says it shows them, and letter-spaced elsewhere.
+TEST(TerminalFrontEnd, DrawsFortyColumnsInDoubleWidthLinesWhereTheTerminalShowsThem) {
+    const struct {
+        const char* answers;
+        bool doubleWidth;
+    } cases[] = {
+        {"\x1bP>|XTerm(379)\x1b\\\x1b[?64;4c", true},
+        {"\x1bP>|tmux 3.3a\x1b\\\x1b[?62;22c", false},
+        {"\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c", false},
+        {"\x1b[?62;22c", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers + 1);
+        Session session;
+        const std::string start = session.start(c.answers);
+        EXPECT_NE(start.find("\x1b[>0q\x1b[c"), std::string::npos);
+        session.console.setWidth(40);
+        session.console.locate(13, 11);
+        session.console.print({"Ha vinto"});
+        session.machine.wait(0.03);
+        const std::string out = session.pty.output();
+        EXPECT_EQ(out.find("\x1b[1H\x1b#6") != std::string::npos, c.doubleWidth) << out;
+        EXPECT_EQ(out.find("Ha vinto") != std::string::npos, c.doubleWidth) << out;
+        EXPECT_EQ(out.find("H a   v i n t o") != std::string::npos, !c.doubleWidth) << out;
+        // Back to 80 columns, the lines are single again.
+        session.console.setWidth(80);
+        session.machine.wait(0.03);
+        EXPECT_EQ(session.pty.output().find("\x1b[1H\x1b#5") != std::string::npos, c.doubleWidth);
+    }
+}
+
 TEST(TerminalFrontEnd, DrawsThePageInCellsWithoutImages) {
     Session session;
     session.start("\x1b[?62;22c");

@@ -23,6 +23,9 @@ struct Frame {
     int columns = 0;
     int rows = 0;
     std::vector<TermCell> cells;
+    // Rows shown as DEC double-width lines: each even column's cell then fills itself and the
+    // odd column after it, whose own cell is not shown.
+    std::vector<std::uint8_t> doubleWidth;
     // Rows and columns count from 0 here.
     bool cursorVisible = false;
     int cursorRow = 0;
@@ -32,7 +35,8 @@ struct Frame {
     Frame(int frameColumns, int frameRows)
         : columns(frameColumns),
           rows(frameRows),
-          cells(static_cast<std::size_t>(frameColumns) * static_cast<std::size_t>(frameRows)) {}
+          cells(static_cast<std::size_t>(frameColumns) * static_cast<std::size_t>(frameRows)),
+          doubleWidth(static_cast<std::size_t>(frameRows)) {}
 
     TermCell& at(int row, int column) {
         return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
@@ -42,6 +46,7 @@ struct Frame {
         return cells[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) +
                      static_cast<std::size_t>(column)];
     }
+    bool wideRow(int row) const { return doubleWidth[static_cast<std::size_t>(row)] != 0; }
     bool contains(int row, int column) const {
         return row >= 0 && row < rows && column >= 0 && column < columns;
     }

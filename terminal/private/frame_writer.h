@@ -52,6 +52,10 @@ class FrameWriter {
     void clear(std::string& out, const Frame& next);
     // The cells of `next` that differ from those shown.
     void writeCells(std::string& out, const Frame& next);
+    // A row's line width as `next` has it (a row that changes width is written whole), and
+    // the cells of a double-width row.
+    void setLineWidth(std::string& out, const Frame& next, int row);
+    void writeWideRow(std::string& out, const Frame& next, int row);
     // The cursor where `next` has it, shown or hidden.
     void placeCursor(std::string& out, const Frame& next);
     void moveTo(std::string& out, const Frame& next, int row, int column);
@@ -63,6 +67,9 @@ class FrameWriter {
     bool synchronized_ = false;
     bool valid_ = false;
     Frame front_;
+    // Whether a double-width line was ever sent: a clear then leaves every row's width to be
+    // set again, so that no terminal's idea of what a clear does to them matters.
+    bool wideLinesSent_ = false;
     bool cursorShown_ = false;
     // Where the terminal's cursor and pen are while a frame is written; -1 when unknown.
     int cursorRow_ = -1;

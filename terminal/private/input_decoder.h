@@ -22,9 +22,12 @@ struct TerminalReply {
         CellSize,           // CSI 6 ; height ; width t
         ModeReport,         // DECRQM: CSI ? mode ; value $ y
         DirectColor,        // DECRQSS of a 24-bit colour or XTGETTCAP RGB / Tc: DCS ... ST
+        TerminalName,       // XTVERSION: DCS > | name and version ST
     };
     Kind kind = Kind::PrimaryAttributes;
     std::vector<int> values;
+    // TerminalName: the name and version as the terminal wrote them ("XTerm(388)").
+    std::string text;
     // KittyGraphics: the terminal accepted the query image; DirectColor: it has 24-bit colour.
     bool ok = false;
 

@@ -46,6 +46,9 @@ struct RenderSettings {
     bool cursor = false;
     // The page is shown as an image there instead of as cells.
     std::optional<ImageBox> image;
+    // The terminal shows DEC double-width lines: the 40-column screen is drawn in them
+    // rather than a character and a blank per cell.
+    bool doubleWidthLines = false;
 };
 
 // The PC colour (0-15) that a 24-bit colour of the model is, or the nearest one.

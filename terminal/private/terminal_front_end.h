@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/machine.h"
@@ -29,14 +30,21 @@ struct Capabilities {
     bool kittyGraphics = false;
     bool kittyKeyboard = false;
     bool synchronizedOutput = false;
+    // DEC double-width lines, where the terminal's name says it shows them.
+    bool doubleWidthLines = false;
     // The size of one cell in pixels (0 while unknown).
     int cellWidth = 0;
     int cellHeight = 0;
 };
 
 // The queries sent once at start: kitty keyboard, kitty graphics, cell size, synchronized
-// output, and the primary attributes last, which every terminal answers.
+// output, direct colour, the terminal's name and version, and the primary attributes last,
+// which every terminal answers.
 extern const char startupQueries[];
+
+// Whether a terminal that gives this name and version (its XTVERSION answer) shows DEC
+// double-width lines as they should look.
+bool showsDoubleWidthLines(std::string_view terminalName);
 
 // The colour mode for the options and the environment (COLORTERM, TERM), before the terminal
 // has answered: an answer that it keeps 24-bit colours raises it to TrueColor.
