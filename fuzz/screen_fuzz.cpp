@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.rows = rows;
     settings.blinkShown = data[4] % 2 == 0;
     settings.cursor = data[4] % 4 < 2;
+    settings.doubleWidthLines = data[4] / 12 % 2 == 1;
     const bool fits = columns >= neededColumns && rows >= neededRows;
     const Frame frame = fits ? renderDisplay(machine.display, settings) : renderTooSmall(columns, rows);
     FUZZ_CHECK(frame.columns == columns && frame.rows == rows);

@@ -342,6 +342,15 @@ void drawText(const TextScreen& text, const RenderSettings& settings, Frame& fra
     }
 }
 
+// The text cursor where the screen has it; on a row off the top it is not shown.
+void placeCursor(const Display& display, Frame& frame, int row0, int column0) {
+    const int cellWidth = display.text.width == 40 ? 2 : 1;
+    const int column = std::clamp(display.cursor.column, 1, display.text.width);
+    frame.cursorRow = row0 + std::clamp(display.cursor.row, 1, TextScreen::rows) - 1;
+    frame.cursorColumn = column0 + (column - 1) * cellWidth;
+    frame.cursorVisible = frame.contains(frame.cursorRow, frame.cursorColumn);
+}
+
 void putText(Frame& frame, int row, const std::u32string& text) {
     if (row < 0 || row >= frame.rows) {
         return;
@@ -513,19 +522,13 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
     if (!graphics) {
         drawText(display.text, settings, frame, row0, column0);
         if (settings.cursor) {
-            const int cellWidth = display.text.width == 40 ? 2 : 1;
-            const int column = std::clamp(display.cursor.column, 1, display.text.width);
-            frame.cursorRow = row0 + std::clamp(display.cursor.row, 1, TextScreen::rows) - 1;
-            frame.cursorColumn = column0 + (column - 1) * cellWidth;
-            // A cursor on a row off the top is not shown.
-            frame.cursorVisible = frame.contains(frame.cursorRow, frame.cursorColumn);
+            placeCursor(display, frame, row0, column0);
         }
     } else if (settings.image) {
-        for (int r = 0; r < contentRows; ++r) {
-            for (int c = 0; c < contentColumns; ++c) {
-                if (frame.contains(row0 + r, column0 + c)) {
-                    frame.at(row0 + r, column0 + c).image = true;
-                }
+        for (int r = std::max(0, row0); r < std::min(frame.rows, row0 + contentRows); ++r) {
+            for (int c = std::max(0, column0);
+                 c < std::min(frame.columns, column0 + contentColumns); ++c) {
+                frame.at(r, c).image = true;
             }
         }
     } else {

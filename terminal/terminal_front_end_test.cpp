@@ -161,6 +161,9 @@ TEST(ImagePlacement, TakesTheLargestWholeScaleAndKeepsTheLastRowFree) {
         {80, 26, 8, 16, 2, 0, 0, 25, 80},
         {200, 60, 10, 20, 5, 5, 20, 50, 160},
         {80, 25, 7, 15, 1, 5, 17, 14, 46},
+        // A terminal of 24 rows holds the page in 23 of them.
+        {80, 24, 8, 16, 1, 5, 20, 13, 40},
+        {80, 24, 10, 20, 2, 2, 8, 20, 64},
     };
     for (const auto& c : cases) {
         const auto placement = placeImage(c.columns, c.rows, c.cellWidth, c.cellHeight);
