@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.cursor = data[4] % 4 < 2;
     settings.doubleWidthLines = data[4] / 12 % 2 == 1;
     const bool fits = columns >= neededColumns && rows >= neededRows;
-    const Frame frame = fits ? renderDisplay(machine.display, settings) : renderTooSmall(columns, rows);
+    const Frame frame =
+        fits ? renderDisplay(machine.display, settings) : renderTooSmall(columns, rows);
     FUZZ_CHECK(frame.columns == columns && frame.rows == rows);
 
     FrameWriter writer(static_cast<ColorMode>(data[4] / 4 % 3));
