@@ -76,10 +76,7 @@ float askNumber(GameState& state, Console& console, std::string& answerText, Rea
         printQuestion();
         answerText = console.inputLine("");
         state.answer = answerText;
-        checkNumericAnswer(state);
-        const bool passed = state.answerInvalid == 0;
-        state.answerInvalid = 0;
-        if (passed) {
+        if (checkNumericAnswer(state) == AnswerVerdict::Valid) {
             const float value = answerValue(answerText);
             if (accepts(value)) {
                 return value;
