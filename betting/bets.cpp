@@ -7,9 +7,9 @@
 namespace brivantelo {
 namespace {
 
-constexpr int screenBackground = Blue;
-constexpr int questionForeground = Yellow;
-constexpr int questionBackground = LightMagenta;
+constexpr PcColor screenBackground = Blue;
+constexpr PcColor questionForeground = Yellow;
+constexpr PcColor questionBackground = LightMagenta;
 
 constexpr int cashListRow = 2;
 // The entry after player I's starts at column 22 × I: columns 1, 22, 44, 66.

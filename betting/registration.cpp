@@ -7,8 +7,8 @@
 namespace brivantelo {
 namespace {
 
-constexpr int registrationForeground = LightGreen;
-constexpr int registrationBackground = Brown;
+constexpr PcColor registrationForeground = LightGreen;
+constexpr PcColor registrationBackground = Brown;
 
 constexpr int countRow = 10;
 constexpr int countColumn = 14;

@@ -21,7 +21,8 @@ void paint(Console& console, Canvas& canvas, const std::uint8_t* data, std::size
         const int b = data[at + 2];
         switch (data[at] % 6) {
             case 0:
-                console.setColor(a % 32, b % 16, (a + b) % 16);
+                console.setColor(static_cast<PcColor>(a % 32), static_cast<PcColor>(b % 16),
+                                 static_cast<PcColor>((a + b) % 16));
                 break;
             case 1:
                 console.locate(1 + a % 25, 1 + b % console.display().columns());
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.blinkShown = data[4] % 2 == 0;
     settings.cursor = data[4] % 4 < 2;
     const bool fits = columns >= neededColumns && rows >= neededRows;
-    const Frame frame = fits ? renderDisplay(machine.display, settings) : renderTooSmall(columns, rows);
+    const Frame frame =
+        fits ? renderDisplay(machine.display, settings) : renderTooSmall(columns, rows);
     FUZZ_CHECK(frame.columns == columns && frame.rows == rows);
 
     FrameWriter writer(static_cast<ColorMode>(data[4] / 4 % 3));

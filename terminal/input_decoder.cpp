@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "console/cp437.h"
-#include "console/pc_colors.h"  // for keyChar
+#include "console/keyboard.h"  // for keyChar
 
 namespace brivantelo::terminal {
 namespace {
