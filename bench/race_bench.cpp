@@ -15,7 +15,8 @@ namespace {
 using brivantelo::GameDriver;
 
 constexpr int races = 10;
-constexpr int runs = 7;
+// A run takes about a millisecond: enough of them for a median a busy machine does not sway.
+constexpr int runs = 15;
 
 bool answer(GameDriver& driver, const std::string& typed) {
     if (!driver.runUntilKeyWait()) {
@@ -92,7 +93,7 @@ int main() {
     std::sort(ratios.begin(), ratios.end());
     std::printf(
         "median real time %.4f s; median %.0f times faster than real time "
-        "(target at least 10000)\n",
+        "(target at least 250000)\n",
         realTimes[runs / 2], ratios[runs / 2]);
     return 0;
 }

@@ -7,9 +7,9 @@
 namespace brivantelo {
 namespace {
 
-constexpr int screenBackground = Blue;
-constexpr int questionForeground = Yellow;
-constexpr int questionBackground = LightMagenta;
+constexpr PcColor screenBackground = Blue;
+constexpr PcColor questionForeground = Yellow;
+constexpr PcColor questionBackground = LightMagenta;
 
 constexpr int cashListRow = 2;
 // The entry after player I's starts at column 22 × I: columns 1, 22, 44, 66.
@@ -76,10 +76,7 @@ float askNumber(GameState& state, Console& console, std::string& answerText, Rea
         printQuestion();
         answerText = console.inputLine("");
         state.answer = answerText;
-        checkNumericAnswer(state);
-        const bool passed = state.answerInvalid == 0;
-        state.answerInvalid = 0;
-        if (passed) {
+        if (checkNumericAnswer(state) == AnswerVerdict::Valid) {
             const float value = answerValue(answerText);
             if (accepts(value)) {
                 return value;

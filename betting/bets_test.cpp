@@ -247,7 +247,7 @@ TEST_F(Betting, ZeroAtAnyQuestionEndsTheGameWithCashUntouched) {
         EXPECT_EQ(state.players[0].cash, 500);
         EXPECT_EQ(state.players[1].cash, 300);
         EXPECT_EQ(state.players[2].cash, 1000);
-        EXPECT_EQ(state.skipStandings, 0);
+        EXPECT_FALSE(state.skipStandings);
         if (c.nextRow != 0) {
             EXPECT_TRUE(blankRows(c.nextRow, 1, 24));
         }

@@ -10,9 +10,11 @@
 
 namespace brivantelo {
 
-// Checks `state.answer`: one to eight decimal digits. Sets `answerLength`; sets
-// `answerInvalid` to 1 on a refusal; throws GameEnded on a valid answer of value 0.
-void checkNumericAnswer(GameState& state);
+enum class AnswerVerdict { Valid, Invalid };
+
+// Checks `state.answer`: one to eight decimal digits pass. Sets `answerLength` first, refused
+// answers too; throws GameEnded on a valid answer of value 0, so that the asking phase stops.
+[[nodiscard]] AnswerVerdict checkNumericAnswer(GameState& state);
 
 // The decimal number an answer of digits spells, as a single-precision real.
 float answerValue(std::string_view digits);

@@ -2,24 +2,23 @@
 
 namespace brivantelo {
 
-void checkNumericAnswer(GameState& state) {
+AnswerVerdict checkNumericAnswer(GameState& state) {
     state.answerLength = static_cast<float>(state.answer.size());
     if (state.answerLength < 1 || state.answerLength > 8) {
-        state.answerInvalid = 1;
-        return;
+        return AnswerVerdict::Invalid;
     }
     // Every character is looked at, so a bad one anywhere refuses the answer.
+    AnswerVerdict verdict = AnswerVerdict::Valid;
     for (const char character : state.answer) {
         const auto code = static_cast<unsigned char>(character);
         if (code < '0' || code > '9') {
-            state.answerInvalid = 1;
+            verdict = AnswerVerdict::Invalid;
         }
     }
-    // A flag already set on entry makes even zeros a refusal: the callers' clearing is what
-    // keeps the way out by 0 open.
-    if (state.answerInvalid == 0 && answerValue(state.answer) == 0) {
+    if (verdict == AnswerVerdict::Valid && answerValue(state.answer) == 0) {
         throw GameEnded{};
     }
+    return verdict;
 }
 
 float answerValue(std::string_view digits) {

@@ -25,51 +25,45 @@ const char* outcomeName(Outcome outcome) {
 TEST(CheckNumericAnswer, TableOfAnswers) {
     struct Case {
         std::string answer;
-        float invalidOnEntry;
         Outcome outcome;
         float length;
         float value;
     };
     const std::vector<Case> cases{
-        {"", 0, Outcome::Invalid, 0, 0},
-        {"5", 0, Outcome::Valid, 1, 5},
-        {"07", 0, Outcome::Valid, 2, 7},
-        {"005", 0, Outcome::Valid, 3, 5},
-        {"12345678", 0, Outcome::Valid, 8, 12345678},
+        {"", Outcome::Invalid, 0, 0},
+        {"5", Outcome::Valid, 1, 5},
+        {"07", Outcome::Valid, 2, 7},
+        {"005", Outcome::Valid, 3, 5},
+        {"12345678", Outcome::Valid, 8, 12345678},
         // Above 2^24 the value is the nearest single-precision real.
-        {"99999999", 0, Outcome::Valid, 8, 100000000},
-        {"123456789", 0, Outcome::Invalid, 9, 0},
-        {"0", 0, Outcome::EndsGame, 1, 0},
-        {"00", 0, Outcome::EndsGame, 2, 0},
-        {"00000000", 0, Outcome::EndsGame, 8, 0},
-        {"000000000", 0, Outcome::Invalid, 9, 0},
-        {"-5", 0, Outcome::Invalid, 2, 0},
-        {"+5", 0, Outcome::Invalid, 2, 0},
-        {"5.0", 0, Outcome::Invalid, 3, 0},
-        {"4.5", 0, Outcome::Invalid, 3, 0},
-        {"1e3", 0, Outcome::Invalid, 3, 0},
-        {"0a", 0, Outcome::Invalid, 2, 0},
-        {"a0", 0, Outcome::Invalid, 2, 0},
-        {"1 2", 0, Outcome::Invalid, 3, 0},
-        {" 5", 0, Outcome::Invalid, 2, 0},
-        {"/", 0, Outcome::Invalid, 1, 0},
-        {":", 0, Outcome::Invalid, 1, 0},
+        {"99999999", Outcome::Valid, 8, 100000000},
+        {"123456789", Outcome::Invalid, 9, 0},
+        {"0", Outcome::EndsGame, 1, 0},
+        {"00", Outcome::EndsGame, 2, 0},
+        {"00000000", Outcome::EndsGame, 8, 0},
+        {"000000000", Outcome::Invalid, 9, 0},
+        {"-5", Outcome::Invalid, 2, 0},
+        {"+5", Outcome::Invalid, 2, 0},
+        {"5.0", Outcome::Invalid, 3, 0},
+        {"4.5", Outcome::Invalid, 3, 0},
+        {"1e3", Outcome::Invalid, 3, 0},
+        {"0a", Outcome::Invalid, 2, 0},
+        {"a0", Outcome::Invalid, 2, 0},
+        {"1 2", Outcome::Invalid, 3, 0},
+        {" 5", Outcome::Invalid, 2, 0},
+        {"/", Outcome::Invalid, 1, 0},
+        {":", Outcome::Invalid, 1, 0},
         // A code page 437 letter above 127.
-        {"\x82", 0, Outcome::Invalid, 1, 0},
-        // With the flag left set every answer is refused, zeros too.
-        {"5", 1, Outcome::Invalid, 1, 0},
-        {"0", 1, Outcome::Invalid, 1, 0},
+        {"\x82", Outcome::Invalid, 1, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("answer \"" + c.answer + "\", flag on entry " +
-                     std::to_string(c.invalidOnEntry));
+        SCOPED_TRACE("answer \"" + c.answer + "\"");
         GameState state;
         state.answer = c.answer;
-        state.answerInvalid = c.invalidOnEntry;
         Outcome outcome = Outcome::Valid;
         try {
-            checkNumericAnswer(state);
-            outcome = state.answerInvalid == 1 ? Outcome::Invalid : Outcome::Valid;
+            outcome = checkNumericAnswer(state) == AnswerVerdict::Invalid ? Outcome::Invalid
+                                                                          : Outcome::Valid;
         } catch (const GameEnded&) {
             outcome = Outcome::EndsGame;
         }
@@ -78,9 +72,17 @@ TEST(CheckNumericAnswer, TableOfAnswers) {
         EXPECT_EQ(state.answer, c.answer);
         if (outcome == Outcome::Valid) {
             EXPECT_EQ(answerValue(state.answer), c.value);
-            EXPECT_EQ(state.answerInvalid, 0);
         }
     }
+}
+
+// The verdict is all a refusal leaves: a 0 typed after it still ends the game.
+TEST(CheckNumericAnswer, ARefusalLeavesNothingBehind) {
+    GameState state;
+    state.answer = "5a";
+    EXPECT_EQ(checkNumericAnswer(state), AnswerVerdict::Invalid);
+    state.answer = "0";
+    EXPECT_THROW(static_cast<void>(checkNumericAnswer(state)), GameEnded);
 }
 
 }  // namespace

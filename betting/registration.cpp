@@ -7,8 +7,8 @@
 namespace brivantelo {
 namespace {
 
-constexpr int registrationForeground = LightGreen;
-constexpr int registrationBackground = Brown;
+constexpr PcColor registrationForeground = LightGreen;
+constexpr PcColor registrationBackground = Brown;
 
 constexpr int countRow = 10;
 constexpr int countColumn = 14;
@@ -42,12 +42,11 @@ GamePhase askPlayerCount(GameState& state, Console& console, Canvas&) {
     state.answer = playerCountAnswer;
 
     // No game has begun yet, so an end by 0 here shows no standings.
-    state.skipStandings = 1;
-    checkNumericAnswer(state);
-    state.skipStandings = 0;
+    state.skipStandings = true;
+    const AnswerVerdict verdict = checkNumericAnswer(state);
+    state.skipStandings = false;
 
-    if (state.answerInvalid == 1) {
-        state.answerInvalid = 0;
+    if (verdict == AnswerVerdict::Invalid) {
         console.beep();
         return GamePhase::PlayerCount;
     }

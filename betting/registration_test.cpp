@@ -186,7 +186,7 @@ TEST(PlayerCount, ZeroEndsTheGameWithStandingsSkipped) {
     driver.type("000\n");
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_TRUE(outcome.gameEnded);
-    EXPECT_EQ(state.skipStandings, 1);
+    EXPECT_TRUE(state.skipStandings);
     EXPECT_EQ(state.answerLength, 3);
 }
 
@@ -202,7 +202,7 @@ TEST(PlayerCount, AValidAnswerSetsTheCountAndClearsEveryName) {
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_EQ(outcome.next, GamePhase::PlayerNames);
     EXPECT_EQ(state.playerCount, 3);
-    EXPECT_EQ(state.skipStandings, 0);
+    EXPECT_FALSE(state.skipStandings);
     for (const Player& player : state.players) {
         EXPECT_EQ(player.name, "");
     }

@@ -2,46 +2,17 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cctype>
 #include <cstdlib>
-#include <utility>
 
 #include "console/console.h"
 #include "console/pc_colors.h"
+#include "console/tune_language.h"
 
 namespace brivantelo {
 namespace {
 
 constexpr float lowestToneHz = 37;
 constexpr float highestToneHz = 32767;
-
-// Reads a whole number at `position`, if one stands there, moving past it.
-std::optional<int> readCount(std::string_view text, std::size_t& position) {
-    while (position < text.size() && text[position] == ' ') {
-        ++position;
-    }
-    if (position >= text.size() || !std::isdigit(static_cast<unsigned char>(text[position]))) {
-        return std::nullopt;
-    }
-    long value = 0;
-    while (position < text.size() && std::isdigit(static_cast<unsigned char>(text[position]))) {
-        value = std::min(value * 10 + (text[position] - '0'), 1'000'000L);
-        ++position;
-    }
-    return static_cast<int>(value);
-}
-
-// The notes of the default octave, in hertz.
-std::optional<double> noteFrequency(char note, int semitoneShift) {
-    static constexpr double chromatic[12] = {1047, 1109, 1175, 1245, 1319, 1397,
-                                             1480, 1568, 1661, 1760, 1865, 1976};
-    static constexpr int semitoneOf[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
-    if (note < 'a' || note > 'g') {
-        return std::nullopt;
-    }
-    const int semitone = (semitoneOf[note - 'a'] + semitoneShift + 12) % 12;
-    return chromatic[semitone];
-}
 
 // The drawing cursor after a move: far off the page it stops at a bound no move can
 // overflow from (a move is at most a million pixels).
@@ -55,7 +26,7 @@ int movedCursor(int from, int step, int count) {
 void Canvas::enterGraphics() {
     Display& display = machine_.display;
     display.mode = VideoMode::Graphics;
-    display.page.reset();
+    display.page = GraphicsPage{};
     display.cursor = {};
 }
 
@@ -71,35 +42,8 @@ void Canvas::enterText() {
     machine_.display.resetText(GraphicsPage::textColumns);
 }
 
-void Canvas::straightLine(int x1, int y1, int x2, int y2, int color) {
-    // Every pixel of an upright or level line gets the same colour once, so the part on the
-    // page can be painted in any order.
-    GraphicsPage& page = machine_.display.page;
-    const bool upright = x1 == x2;
-    const int across = upright ? x1 : y1;
-    if (across < 0 || across >= (upright ? GraphicsPage::width : GraphicsPage::height)) {
-        return;
-    }
-    const int last = (upright ? GraphicsPage::height : GraphicsPage::width) - 1;
-    const int from = std::max(std::min(upright ? y1 : x1, upright ? y2 : x2), 0);
-    const int to = std::min(std::max(upright ? y1 : x1, upright ? y2 : x2), last);
-    for (int along = from; along <= to; ++along) {
-        if (upright) {
-            page.plotOnPage(across, along, color);
-        } else {
-            page.plotOnPage(along, across, color);
-        }
-    }
-}
-
 void Canvas::line(int x1, int y1, int x2, int y2, int color) {
     GraphicsPage& page = machine_.display.page;
-    if (x1 == x2 || y1 == y2) {
-        straightLine(x1, y1, x2, y2, color);
-        page.cursorX = x2;
-        page.cursorY = y2;
-        return;
-    }
     // Bresenham's line, both ends included.
     const int dx = std::abs(x2 - x1);
     const int dy = -std::abs(y2 - y1);
@@ -164,98 +108,6 @@ void Canvas::drawLine(float x1, float y1, float x2, float y2, int color) {
     line(roundHalfEven(x1), roundHalfEven(y1), roundHalfEven(x2), roundHalfEven(y2), color);
 }
 
-namespace {
-
-// The direction of a move command, (0, 0) for any other character.
-std::pair<int, int> moveDirection(char command) {
-    switch (command) {
-        case 'u':
-            return {0, -1};
-        case 'd':
-            return {0, 1};
-        case 'l':
-            return {-1, 0};
-        case 'r':
-            return {1, 0};
-        case 'e':
-            return {1, -1};
-        case 'f':
-            return {1, 1};
-        case 'g':
-            return {-1, 1};
-        case 'h':
-            return {-1, -1};
-        default:
-            return {0, 0};
-    }
-}
-
-// Keeps the pixels of a shape that moves at most a few thousand pixels in all.
-void flatten(Shape& shape) {
-    constexpr long longestFlat = 4096;
-    long moved = 0;
-    for (const ShapeSegment& segment : shape.segments) {
-        moved += segment.count;
-    }
-    if (moved > longestFlat) {
-        return;
-    }
-    shape.flat = true;
-    int x = 0;
-    int y = 0;
-    for (const ShapeSegment& segment : shape.segments) {
-        for (int k = 0; segment.draws && k <= segment.count; ++k) {
-            const int px = x + segment.dx * k;
-            const int py = y + segment.dy * k;
-            shape.pixels.push_back(
-                {static_cast<std::int16_t>(px), static_cast<std::int16_t>(py), segment.color});
-            shape.minDx = std::min(shape.minDx, px);
-            shape.maxDx = std::max(shape.maxDx, px);
-            shape.minDy = std::min(shape.minDy, py);
-            shape.maxDy = std::max(shape.maxDy, py);
-        }
-        x += segment.dx * segment.count;
-        y += segment.dy * segment.count;
-    }
-    shape.endDx = x;
-    shape.endDy = y;
-}
-
-}  // namespace
-
-Shape parseShape(std::string_view commands) {
-    Shape shape;
-    int color = 3;
-    bool blind = false;
-    std::size_t position = 0;
-    while (position < commands.size()) {
-        const char command =
-            static_cast<char>(std::tolower(static_cast<unsigned char>(commands[position++])));
-        if (command == 'b') {
-            blind = true;
-            continue;
-        }
-        if (command == 'c') {
-            color = readCount(commands, position).value_or(color) & 3;
-            continue;
-        }
-        const auto [dx, dy] = moveDirection(command);
-        if (dx == 0 && dy == 0) {
-            continue;  // blanks, separators and commands the game does not use
-        }
-        ShapeSegment segment;
-        segment.dx = static_cast<std::int8_t>(dx);
-        segment.dy = static_cast<std::int8_t>(dy);
-        segment.draws = !blind;
-        segment.color = static_cast<std::uint8_t>(color);
-        segment.count = readCount(commands, position).value_or(1);
-        shape.segments.push_back(segment);
-        blind = false;
-    }
-    flatten(shape);
-    return shape;
-}
-
 void Canvas::drawShape(const Shape& shape) {
     GraphicsPage& page = machine_.display.page;
     // Near the page no move of a flat shape reaches the cursor's bound, so its pixels are
@@ -264,13 +116,8 @@ void Canvas::drawShape(const Shape& shape) {
     if (shape.flat && std::abs(page.cursorX) < nearPage && std::abs(page.cursorY) < nearPage) {
         const int x = page.cursorX;
         const int y = page.cursorY;
-        if (shape.small() && x + shape.minDx >= 0 && x + shape.maxDx < GraphicsPage::width &&
-            y + shape.minDy >= 0 && y + shape.maxDy < GraphicsPage::height) {
-            page.plotBlock(x, y, shape.minDx, shape.minDy, shape.pixels);
-        } else {
-            for (const ShapePixel& pixel : shape.pixels) {
-                page.plot(x + pixel.dx, y + pixel.dy, pixel.color);
-            }
+        for (const ShapePixel& pixel : shape.pixels) {
+            page.plot(x + pixel.dx, y + pixel.dy, pixel.color);
         }
         page.cursorX = x + shape.endDx;
         page.cursorY = y + shape.endDy;
@@ -286,35 +133,7 @@ void Canvas::drawShape(const Shape& shape) {
 }
 
 void Canvas::drawShape(std::string_view commands) {
-    drawShape(parsed(commands));
-}
-
-const Shape& Canvas::parsed(std::string_view commands) {
-    // Sprites are short; long strings are parsed each time rather than kept.
-    constexpr std::size_t longestKept = 256;
-    // The race draws the same string for one horse after another: the last one found is
-    // looked at first.
-    const ParsedText& last = parsedShapes_[lastFound_];
-    if (last.used && last.text == commands) {
-        return last.shape;
-    }
-    for (std::size_t i = 0; i < parsedShapes_.size(); ++i) {
-        if (parsedShapes_[i].used && parsedShapes_[i].text == commands) {
-            lastFound_ = i;
-            return parsedShapes_[i].shape;
-        }
-    }
-    if (commands.size() > longestKept) {
-        scratchShape_ = parseShape(commands);
-        return scratchShape_;
-    }
-    lastFound_ = nextParsed_;
-    ParsedText& entry = parsedShapes_[nextParsed_];
-    nextParsed_ = (nextParsed_ + 1) % parsedShapes_.size();
-    entry.text.assign(commands);
-    entry.shape = parseShape(commands);
-    entry.used = true;
-    return entry.shape;
+    drawShape(shapes_.parsed(commands));
 }
 
 void Canvas::playTone(float frequencyHz, float durationTicks) {
@@ -329,43 +148,14 @@ void Canvas::playTone(float frequencyHz, float durationTicks) {
 
 void Canvas::playTune(std::string_view music) {
     SoundTimeline& sound = machine_.sound;
-    int length = 4;
-    std::size_t position = 0;
-    while (position < music.size()) {
-        const char command =
-            static_cast<char>(std::tolower(static_cast<unsigned char>(music[position++])));
-        const double now = machine_.clock.elapsedSeconds();
-        if (command == 'l') {
-            length = std::max(1, readCount(music, position).value_or(length));
-            continue;
+    // Nothing waits while the tune is laid out: every sound goes after the one before it.
+    const double now = machine_.clock.elapsedSeconds();
+    for (const TuneSound& tuneSound : parseTune(music)) {
+        if (tuneSound.frequencyHz > 0) {
+            sound.addTone(now, tuneSound.frequencyHz, tuneSound.seconds);
+        } else {
+            sound.addSilence(now, tuneSound.seconds);
         }
-        if (command == 'p') {
-            const int pause = std::max(1, readCount(music, position).value_or(length));
-            sound.addSilence(now, 2.0 / pause);
-            continue;
-        }
-        if (command == 'o' || command == 't') {
-            readCount(music, position);  // the octave and the tempo never change here
-            continue;
-        }
-        int shift = 0;
-        if (position < music.size() && (music[position] == '#' || music[position] == '+')) {
-            shift = 1;
-            ++position;
-        } else if (position < music.size() && music[position] == '-') {
-            shift = -1;
-            ++position;
-        }
-        const auto frequency = noteFrequency(command, shift);
-        if (!frequency) {
-            continue;
-        }
-        // At 120 quarter notes a minute a note of length 1/n lasts 2/n seconds; it sounds for
-        // the first seven eighths of that.
-        const int noteLength = std::max(1, readCount(music, position).value_or(length));
-        const double seconds = 2.0 / noteLength;
-        sound.addTone(now, *frequency, seconds * 7 / 8);
-        sound.addSilence(now, seconds / 8);
     }
     machine_.waitUntil(sound.endSeconds());
 }

@@ -85,13 +85,6 @@ TEST_F(Page, ShapeCommandsTakeEitherCaseMissingCountsAndBlindMoves) {
     EXPECT_EQ(pixel(11, 11), 3);
 }
 
-TEST(ShapeParsing, ASpriteBecomesItsMovesWithColourAndBlindness) {
-    const Shape shape = parseShape("c2dR3bu5C1l");
-    const std::vector<ShapeSegment> expected = {
-        {0, 1, true, 2, 1}, {1, 0, true, 2, 3}, {0, -1, false, 2, 5}, {-1, 0, true, 1, 1}};
-    EXPECT_EQ(shape.segments, expected);
-}
-
 // A plain reading of the shape language, one move and one pixel at a time, with the cursor
 // held within 2^30 of the origin as the canvas holds it.
 void plainShape(GraphicsPage& page, std::string_view commands) {

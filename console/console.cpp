@@ -33,20 +33,20 @@ void Console::setWidth(int columns) {
 
 // A colour or a position out of its range is the caller's fault, caught by the asserts;
 // without them (release builds) the value is held to its range, so the screen stays whole.
-void Console::setColor(std::optional<int> foreground, std::optional<int> background,
-                       std::optional<int> border) {
+void Console::setColor(std::optional<PcColor> foreground, std::optional<PcColor> background,
+                       std::optional<PcColor> border) {
     Display& display = machine_.display;
     if (foreground) {
         assert(*foreground >= 0 && *foreground <= maxForeground);
-        display.foreground = std::clamp(*foreground, 0, maxForeground);
+        display.foreground = std::clamp<int>(*foreground, 0, maxForeground);
     }
     if (background) {
         assert(*background >= 0 && *background <= maxBackground);
-        display.background = std::clamp(*background, 0, maxBackground);
+        display.background = std::clamp<int>(*background, 0, maxBackground);
     }
     if (border) {
         assert(*border >= 0 && *border <= maxBackground);
-        display.border = std::clamp(*border, 0, maxBackground);
+        display.border = std::clamp<int>(*border, 0, maxBackground);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "console/machine.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo {
 
@@ -58,9 +59,11 @@ class Console {
 
     // 40 or 80 columns; a change of mode clears all 25 rows to black.
     void setWidth(int columns);
-    // Foreground 0-31, background 0-15, border 0-15; an omitted value stays as it is.
-    void setColor(std::optional<int> foreground, std::optional<int> background = std::nullopt,
-                  std::optional<int> border = std::nullopt);
+    // Foreground 0-31 (a colour, + Blink to blink), background 0-15, border 0-15; an omitted
+    // value stays as it is.
+    void setColor(std::optional<PcColor> foreground,
+                  std::optional<PcColor> background = std::nullopt,
+                  std::optional<PcColor> border = std::nullopt);
     // Row 1-25, column 1-width; an omitted value stays as it is.
     void locate(std::optional<int> row, std::optional<int> column = std::nullopt);
     // Text screen: rows 1 to 24 blank in the current colours, row 25 untouched. Graphics

@@ -28,7 +28,7 @@ struct Screen : testing::Test {
 };
 
 TEST_F(Screen, PrintsAtTheCursorInTheCurrentColours) {
-    console.setColor(14, 1, 3);
+    console.setColor(Yellow, Blue, Cyan);
     console.locate(7, 22);
     console.print({"LISTA", Spc{2}, 5, "x"});
     EXPECT_EQ(text(7, 22, 11), "LISTA   5 x");
@@ -39,7 +39,7 @@ TEST_F(Screen, PrintsAtTheCursorInTheCurrentColours) {
     EXPECT_EQ(cursor().column, 33);
 
     // Omitted arguments stay as they are.
-    console.setColor(std::nullopt, 9);
+    console.setColor(std::nullopt, LightBlue);
     console.locate(std::nullopt, 3);
     EXPECT_EQ(machine.display.foreground, 14);
     EXPECT_EQ(machine.display.background, 9);
@@ -48,7 +48,7 @@ TEST_F(Screen, PrintsAtTheCursorInTheCurrentColours) {
 }
 
 TEST_F(Screen, ShowsBlinkingForegroundsAndDarkBackgrounds) {
-    console.setColor(30, 12);
+    console.setColor(Yellow + Blink, LightRed);
     console.print({"!"});
     const ShownColors shown = shownColors(cell(1, 1));
     EXPECT_EQ(shown.foreground, 14);
@@ -86,14 +86,14 @@ TEST_F(Screen, AFullRowWithItsLineEndLeavesNoEmptyRow) {
 }
 
 TEST_F(Screen, ALineEndOnRow24ScrollsRowsOneTo24AndNeverRow25) {
-    console.setColor(7, 0);
+    console.setColor(LightGray, Black);
     console.locate(25, 1);
     console.print({"bottom"});
     console.locate(1, 1);
     console.print({"top"});
     console.locate(2, 1);
     console.print({"second"});
-    console.setColor(14, 1);
+    console.setColor(Yellow, Blue);
     console.locate(24, 1);
     console.println({"last"});
     EXPECT_EQ(text(1, 1, 6), "second");
@@ -107,7 +107,7 @@ TEST_F(Screen, ALineEndOnRow24ScrollsRowsOneTo24AndNeverRow25) {
 TEST_F(Screen, ClearScreenKeepsRow25AndSetWidthClearsAll) {
     console.locate(25, 1);
     console.print({"row25"});
-    console.setColor(10, 6);
+    console.setColor(LightGreen, Brown);
     console.clearScreen();
     EXPECT_EQ(cell(1, 1).background, 6);
     EXPECT_EQ(cell(24, 80).background, 6);
@@ -148,9 +148,24 @@ TEST(ScreenDeathTest, APositionOrColourOutOfItsRangeIsAFault) {
         {"row 26", [](Console& c) { c.locate(26, 5); }, {25, 5}, 7, 0, 0},
         {"column 0", [](Console& c) { c.locate(3, 0); }, {3, 1}, 7, 0, 0},
         {"column 81", [](Console& c) { c.locate(3, 81); }, {3, 80}, 7, 0, 0},
-        {"foreground 32", [](Console& c) { c.setColor(32); }, {1, 1}, 31, 0, 0},
-        {"background -1", [](Console& c) { c.setColor({}, -1); }, {1, 1}, 7, 0, 0},
-        {"border 16", [](Console& c) { c.setColor({}, {}, 16); }, {1, 1}, 7, 0, 15},
+        {"foreground 32",
+         [](Console& c) { c.setColor(static_cast<PcColor>(32)); },
+         {1, 1},
+         31,
+         0,
+         0},
+        {"background -1",
+         [](Console& c) { c.setColor({}, static_cast<PcColor>(-1)); },
+         {1, 1},
+         7,
+         0,
+         0},
+        {"border 16",
+         [](Console& c) { c.setColor({}, {}, static_cast<PcColor>(16)); },
+         {1, 1},
+         7,
+         0,
+         15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -171,7 +186,7 @@ TEST(ScreenDeathTest, APositionOrColourOutOfItsRangeIsAFault) {
 struct LineInput : testing::Test {
     std::vector<std::string> answers;
     GameDriver driver{test::consoleProgram([this](Console& console, Canvas&) {
-        console.setColor(14, 13);
+        console.setColor(Yellow, LightMagenta);
         console.clearScreen();
         console.locate(startRow, 5);
         for (int i = 0; i < lines; ++i) {

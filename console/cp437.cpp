@@ -161,14 +161,10 @@ std::u32string decodeUtf8(std::string_view utf8) {
 }
 
 std::string fromUtf8(std::string_view utf8) {
-    // Plain ASCII (control codes too) stands for itself in game text, and most of it is.
-    if (std::all_of(utf8.begin(), utf8.end(),
-                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        return std::string(utf8);
-    }
     std::string codes;
     codes.reserve(utf8.size());
     forEachCharacter(utf8, [&](char32_t c) {
+        // Plain ASCII (control codes too) stands for itself in game text.
         if (c < 0x80) {
             codes += static_cast<char>(c);
         } else {

@@ -61,14 +61,6 @@ void GraphicsPage::clear() {
     intactText.fill(-1);
 }
 
-void GraphicsPage::reset() {
-    clear();
-    backgroundColor = defaultBackgroundColor;
-    palette = defaultPalette;
-    cursorX = width / 2;
-    cursorY = height / 2;
-}
-
 void GraphicsPage::scrollUp(int rows) {
     assert(rows >= 1 && rows <= textRows);
     constexpr int rowPixels = width * cellSize;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <optional>
@@ -46,11 +45,10 @@ struct TextScreen {
     int width = 80;
     std::array<std::array<TextCell, maxColumns>, rows> cells{};
 
-    // Rows 1 to `count` all `cell`: one row cell by cell, the others copied from it whole.
+    // Rows 1 to `count` all `cell`.
     void fillRows(int count, TextCell cell) {
         assert(count >= 1 && count <= rows);
-        cells[0].fill(cell);
-        std::fill(cells.begin() + 1, cells.begin() + count, cells[0]);
+        std::for_each(cells.begin(), cells.begin() + count, [&](auto& row) { row.fill(cell); });
     }
 
     // Rows and columns count from 1.
@@ -78,10 +76,8 @@ struct GraphicsPage {
 
     std::array<std::uint8_t, width * height> pixels{};
     // The text colour (0 to 15) that page colour 0 shows as, and the palette of colours 1 to 3.
-    static constexpr int defaultBackgroundColor = Black;
-    static constexpr int defaultPalette = 1;
-    int backgroundColor = defaultBackgroundColor;
-    int palette = defaultPalette;
+    int backgroundColor = Black;
+    int palette = 1;
     // The character printed in each 8 × 8 cell, for as long as none of its pixels has been
     // painted over since: front ends that show the page as text show these as text.
     std::array<std::int16_t, textRows * textColumns> intactText{};
@@ -104,11 +100,6 @@ struct GraphicsPage {
         if (x < 0 || y < 0 || x >= width || y >= height) {
             return;
         }
-        plotOnPage(x, y, color);
-    }
-    // plot for a pixel known to be on the page: the bounds were checked for a whole shape.
-    void plotOnPage(int x, int y, int color) {
-        assert(x >= 0 && y >= 0 && x < width && y < height);
         const auto ux = static_cast<unsigned>(x);
         const auto uy = static_cast<unsigned>(y);
         auto& shown = pixels[uy * width + ux];
@@ -118,38 +109,10 @@ struct GraphicsPage {
             intactText[(uy / cellSize) * textColumns + ux / cellSize] = -1;
         }
     }
-    // plot for each of `block`'s pixels (members dx, dy and color) at (x + dx, y + dy), in
-    // turn; all lie on the page, within 8 × 8 cells. Whether a sprite's pixel changes is a
-    // toss-up a branch would keep guessing wrong, so the changed cells are gathered as bits
-    // and their text ended after the last pixel.
-    template <typename Block>
-    void plotBlock(int x, int y, int left, int top, const Block& block) {
-        const auto firstColumn = static_cast<unsigned>(x + left) / cellSize;
-        const auto firstRow = static_cast<unsigned>(y + top) / cellSize;
-        std::uint64_t changedCells = 0;
-        for (const auto& pixel : block) {
-            const auto px = static_cast<unsigned>(x + pixel.dx);
-            const auto py = static_cast<unsigned>(y + pixel.dy);
-            assert(px < width && py < height);
-            auto& shown = pixels[py * width + px];
-            const auto value = static_cast<std::uint8_t>(pixel.color & 3);
-            const unsigned cell = (py / cellSize - firstRow) * 8 + (px / cellSize - firstColumn);
-            assert(cell < 64);
-            changedCells |= static_cast<std::uint64_t>(shown != value) << cell;
-            shown = value;
-        }
-        for (; changedCells != 0; changedCells &= changedCells - 1) {
-            const auto cell = static_cast<unsigned>(std::countr_zero(changedCells));
-            intactText[(firstRow + cell / 8) * textColumns + firstColumn + cell % 8] = -1;
-        }
-    }
     // Paints the cell at `row`, `column` whole with character `code` and records it as intact.
     void printCharacter(int row, int column, std::uint8_t code);
     // Every pixel colour 0, no text.
     void clear();
-    // The page as a mode change leaves it: cleared, default colours, the drawing cursor in the
-    // middle. Done in place, as a fresh page would cost a second pass over its pixels.
-    void reset();
     // Moves cell rows 2 to `rows` up by one, pixels and intact text alike; row `rows` becomes
     // colour 0 with no text and the rows below stay as they are.
     void scrollUp(int rows);

@@ -1,74 +1,71 @@
 #include "console/keyboard.h"
 
+#include <array>
+
 #include "console/cp437.h"
-#include "console/pc_colors.h"
 
 namespace brivantelo {
 namespace {
 
-// F1 to F10 have the scan codes from this one on.
-constexpr int firstFunctionKeyScanCode = 59;
+// What reading a key gives: its character, or for a key without one (character 0), 0 and the
+// PC's scan code. F1 to F10 give theirs until they are given a text.
+struct KeyReading {
+    Key key;
+    char character = 0;
+    std::uint8_t scanCode = 0;
+};
+constexpr auto keyReadings = std::to_array<KeyReading>({
+    {Key::F1, 0, 59},
+    {Key::F2, 0, 60},
+    {Key::F3, 0, 61},
+    {Key::F4, 0, 62},
+    {Key::F5, 0, 63},
+    {Key::F6, 0, 64},
+    {Key::F7, 0, 65},
+    {Key::F8, 0, 66},
+    {Key::F9, 0, 67},
+    {Key::F10, 0, 68},
+    {Key::Esc, keyChar::esc},
+    {Key::Enter, keyChar::enter},
+    {Key::Backspace, keyChar::backspace},
+    {Key::Tab, keyChar::tab},
+    {Key::Up, 0, 72},
+    {Key::Down, 0, 80},
+    {Key::Left, 0, 75},
+    {Key::Right, 0, 77},
+    {Key::Home, 0, 71},
+    {Key::End, 0, 79},
+    {Key::PageUp, 0, 73},
+    {Key::PageDown, 0, 81},
+    {Key::Insert, 0, 82},
+    {Key::Delete, 0, 83},
+});
 
-std::string extended(std::uint8_t scanCode) {
-    return std::string{'\0', static_cast<char>(scanCode)};
+// Every key has its row, at the place of its number.
+constexpr bool readingsInKeyOrder() {
+    for (std::size_t i = 0; i < keyReadings.size(); ++i) {
+        if (static_cast<std::size_t>(keyReadings[i].key) != i) {
+            return false;
+        }
+    }
+    return keyReadings.size() == static_cast<std::size_t>(Key::Delete) + 1;
 }
+static_assert(readingsInKeyOrder());
 
 }  // namespace
 
 void Keyboard::press(Key key) {
-    const int index = static_cast<int>(key);
-    if (key >= Key::F1 && key <= Key::F10) {
-        const std::string& text = functionKeyTexts_[index];
-        push(text.empty() ? extended(static_cast<std::uint8_t>(firstFunctionKeyScanCode + index))
-                          : text);
+    const auto index = static_cast<std::size_t>(key);
+    if (index >= keyReadings.size()) {
         return;
     }
-    switch (key) {
-        case Key::Esc:
-            push(std::string(1, keyChar::esc));
-            break;
-        case Key::Enter:
-            push(std::string(1, keyChar::enter));
-            break;
-        case Key::Backspace:
-            push(std::string(1, keyChar::backspace));
-            break;
-        case Key::Tab:
-            push("\t");
-            break;
-        case Key::Up:
-            push(extended(72));
-            break;
-        case Key::Down:
-            push(extended(80));
-            break;
-        case Key::Left:
-            push(extended(75));
-            break;
-        case Key::Right:
-            push(extended(77));
-            break;
-        case Key::Home:
-            push(extended(71));
-            break;
-        case Key::End:
-            push(extended(79));
-            break;
-        case Key::PageUp:
-            push(extended(73));
-            break;
-        case Key::PageDown:
-            push(extended(81));
-            break;
-        case Key::Insert:
-            push(extended(82));
-            break;
-        case Key::Delete:
-            push(extended(83));
-            break;
-        default:
-            break;
+    if (key >= Key::F1 && key <= Key::F10 && !functionKeyTexts_[index].empty()) {
+        push(functionKeyTexts_[index]);
+        return;
     }
+    const KeyReading& reading = keyReadings[index];
+    push(reading.character != 0 ? std::string(1, reading.character)
+                                : std::string{'\0', static_cast<char>(reading.scanCode)});
 }
 
 void Keyboard::type(char32_t character) {

@@ -9,6 +9,14 @@
 
 namespace brivantelo {
 
+// The characters key reads give for keys that are not letters.
+namespace keyChar {
+inline constexpr char esc = '\x1b';
+inline constexpr char enter = '\r';
+inline constexpr char backspace = '\b';
+inline constexpr char tab = '\t';
+}  // namespace keyChar
+
 // Keys that arrive as keys rather than typed characters.
 enum class Key {
     F1,

@@ -50,15 +50,6 @@ std::string fixedForm(double magnitude, int exponent) {
 }  // namespace
 
 int roundHalfEven(double value) {
-    // Below 2^52 adding 2^52 and taking it away again leaves the magnitude rounded in the
-    // current mode, to nearest with halves to even, as nearbyint does, but without a call
-    // into the maths library for every pixel the game sets.
-    constexpr double wholeStep = 0x1p52;
-    constexpr double surelyInRange = 0x1p30;
-    const double magnitude = std::fabs(value);
-    if (magnitude < surelyInRange) {
-        return static_cast<int>(std::copysign((magnitude + wholeStep) - wholeStep, value));
-    }
     // nearbyint rounds in the current mode, which is to nearest with halves to even.
     const double rounded = std::nearbyint(value);
     if (!(rounded > INT_MIN)) {

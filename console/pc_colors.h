@@ -1,4 +1,4 @@
-// The sixteen PC text colours by name, and the key characters every key read gives.
+// The sixteen PC text colours by name.
 #pragma once
 
 namespace brivantelo {
@@ -24,11 +24,9 @@ enum PcColor : int {
     Blink = 16,
 };
 
-// The characters key reads give for keys that are not letters.
-namespace keyChar {
-inline constexpr char esc = '\x1b';
-inline constexpr char enter = '\r';
-inline constexpr char backspace = '\b';
-}  // namespace keyChar
+// A foreground that blinks, as in `Yellow + Blink`.
+constexpr PcColor operator+(PcColor color, PcColor blink) {
+    return static_cast<PcColor>(static_cast<int>(color) + static_cast<int>(blink));
+}
 
 }  // namespace brivantelo

@@ -4,8 +4,8 @@
 namespace brivantelo {
 
 GamePhase endOfGame(GameState& state, Console& console, Canvas& canvas) {
-    if (state.skipStandings == 1) {
-        state.skipStandings = 0;
+    if (state.skipStandings) {
+        state.skipStandings = false;
     } else {
         showCashStandings(state, console, canvas);
     }

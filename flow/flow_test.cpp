@@ -360,7 +360,7 @@ TEST(EndOfGame, ClearsNamesAndCashButKeepsTheRest) {
     Console console(machine);
     Canvas canvas(machine);
     GameState state;
-    state.skipStandings = 1;
+    state.skipStandings = true;
     state.soundOn = 0;
     state.playerCount = 2;
     state.horseX[0] = 200;
@@ -371,7 +371,7 @@ TEST(EndOfGame, ClearsNamesAndCashButKeepsTheRest) {
         player.stake = 7;
     }
     EXPECT_EQ(endOfGame(state, console, canvas), GamePhase::Menu);
-    EXPECT_EQ(state.skipStandings, 0);
+    EXPECT_FALSE(state.skipStandings);
     for (const Player& player : state.players) {
         EXPECT_EQ(player.name, "");
         EXPECT_EQ(player.cash, 500);
@@ -392,7 +392,7 @@ TEST(EndOfGame, TheNextGameStartsAt500) {
             player.name = "Ricco";
             player.cash = 3000;
         }
-        state.skipStandings = 1;
+        state.skipStandings = true;
         GamePhase phase = GamePhase::EndOfGame;
         while (phase != GamePhase::Quit) {
             try {

@@ -32,13 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (;;) {
             state.answer = console.inputLine("Quanti");
             FUZZ_CHECK(state.answer.size() <= 255);
-            state.answerInvalid = 0;
+            AnswerVerdict verdict = AnswerVerdict::Invalid;
             try {
-                checkNumericAnswer(state);
+                verdict = checkNumericAnswer(state);
             } catch (const GameEnded&) {
                 FUZZ_CHECK(answerValue(state.answer) == 0);
             }
-            if (state.answerInvalid == 0) {
+            if (verdict == AnswerVerdict::Valid) {
                 FUZZ_CHECK(!state.answer.empty() && state.answer.size() <= 8);
                 FUZZ_CHECK(state.answer.find_first_not_of("0123456789") == std::string::npos);
             }

@@ -21,7 +21,8 @@ void paint(Console& console, Canvas& canvas, const std::uint8_t* data, std::size
         const int b = data[at + 2];
         switch (data[at] % 6) {
             case 0:
-                console.setColor(a % 32, b % 16, (a + b) % 16);
+                console.setColor(static_cast<PcColor>(a % 32), static_cast<PcColor>(b % 16),
+                                 static_cast<PcColor>((a + b) % 16));
                 break;
             case 1:
                 console.locate(1 + a % 25, 1 + b % console.display().columns());

@@ -52,19 +52,19 @@ struct Player {
 struct GameState {
     std::array<Player, maxPlayers> players{};
     float playerCount = 0;
+    // -1 on, 0 off, as the menu switches it with a bitwise complement.
     float soundOn = -1;
     // Slots 0..4 are horses 1..5; slot 5, the one `noWinner` points at, belongs to no horse
     // and stays 0.
     std::array<float, horseCount + 1> horseX{startX, startX, startX, startX, startX, 0};
     std::array<float, horseCount> horsePrevX{};
     float winner = 0;
-    float raceFinished = 0;
+    bool raceFinished = false;
     std::string currentFrame;
     std::string previousFrame;
-    float skipStandings = 0;
+    bool skipStandings = false;
     std::string answer;
     float answerLength = 0;
-    float answerInvalid = 0;
 
     DataList dataList;
 

@@ -28,7 +28,7 @@ void findWinner(GameState& state) {
         assert(leader >= 0 && leader <= horseCount);
         if (state.horseX[slot] > finishX && state.horseX[slot] > state.horseX[leader]) {
             state.winner = static_cast<float>(slot + 1);
-            state.raceFinished = 1;
+            state.raceFinished = true;
         }
     }
 }
@@ -92,8 +92,8 @@ void runRace(GameState& state, Console& console, Canvas& canvas) {
         race::findWinner(state);
         // The last step still moves every horse, but its positions are never drawn.
         race::advanceHorses(state, canvas);
-        if (state.raceFinished == 1) {
-            state.raceFinished = 0;
+        if (state.raceFinished) {
+            state.raceFinished = false;
             return;
         }
         state.currentFrame =

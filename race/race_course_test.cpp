@@ -59,7 +59,7 @@ ExpectedPage expectedCourse() {
 // The betting screen's last state as far as the course cares: 80 columns, 14 on 13.
 void onBettingScreen(Console& console) {
     console.setWidth(80);
-    console.setColor(14, 13);
+    console.setColor(Yellow, LightMagenta);
 }
 
 TEST(RaceCourse, MessageWaitsForAKeyThenTheCourseMatchesItsTable) {

@@ -48,15 +48,15 @@ TEST(RaceStep, FinishTestTakesTheGreatestXPastTheLineAndTheLowerHorseOnATie) {
     struct Case {
         std::array<float, 5> x;
         float winner;
-        float finished;
+        bool finished;
     };
     const Case cases[] = {
-        {{10, 10, 10, 10, 10}, 6, 0},
-        {{315, 300, 315, 200, 314.9f}, 6, 0},
-        {{315, 300, 315.5f, 200, 314.9f}, 3, 1},
-        {{316, 330, 320, 200, 331}, 5, 1},
-        {{340, 320, 340, 339.5f, 100}, 1, 1},
-        {{300, 320.25f, 310, 320.25f, 320.25f}, 2, 1},
+        {{10, 10, 10, 10, 10}, 6, false},
+        {{315, 300, 315, 200, 314.9f}, 6, false},
+        {{315, 300, 315.5f, 200, 314.9f}, 3, true},
+        {{316, 330, 320, 200, 331}, 5, true},
+        {{340, 320, 340, 339.5f, 100}, 1, true},
+        {{300, 320.25f, 310, 320.25f, 320.25f}, 2, true},
     };
     for (const Case& c : cases) {
         GameState state = test::startedState();
@@ -139,7 +139,7 @@ TEST(Race, ScriptedRaceEndsWithTheFastHorseAndLeavesItsLastStepUndrawn) {
     scriptSteps(driver.machine(), 60, {0.5f, 0.5f, 0.5f, 0.99f, 0.5f});
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_EQ(state.winner, 4);
-    EXPECT_EQ(state.raceFinished, 0);
+    EXPECT_FALSE(state.raceFinished);
 
     // 21 drawn steps, each with its two gallop tones: 500 Hz, then 200 Hz, half a tick each.
     const auto& tones = driver.machine().sound.tones();

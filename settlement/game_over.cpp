@@ -41,7 +41,7 @@ GamePhase showGameOver(GameState& state, Console& console, Canvas& canvas) {
     console.discardKeys();
     console.waitForKey();
     console.setWidth(80);
-    state.skipStandings = 1;
+    state.skipStandings = true;
     return GamePhase::EndOfGame;
 }
 

@@ -296,7 +296,7 @@ TEST(GameOver, BoxAndTextsAfterTheTuneThenAKeyEndsTheGameWithoutStandings) {
     driver.press(Key::F1);
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_EQ(next, GamePhase::EndOfGame);
-    EXPECT_EQ(state.skipStandings, 1);
+    EXPECT_TRUE(state.skipStandings);
     EXPECT_EQ(driver.machine().display.text.width, 80);
     EXPECT_EQ(driver.row(7), std::string(80, ' '));
 }

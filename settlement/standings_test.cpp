@@ -202,7 +202,7 @@ TEST(CashStandings, KeysDuringThePresentationAreDiscardedAndOnlyALaterKeyEndsThe
 TEST(DrawCashBox, FramesTheTextAndLeavesTheCursorBelow) {
     GameDriver driver(test::consoleProgram([](Console& console, Canvas&) {
         console.setWidth(80);
-        console.setColor(0, 2);
+        console.setColor(Black, Green);
         drawCashBox(console, 4, 10, " 12$");
     }));
     ASSERT_TRUE(driver.runUntilFinished());

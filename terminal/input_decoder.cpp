@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "console/cp437.h"
-#include "console/pc_colors.h"  // for keyChar
+#include "console/keyboard.h"  // for keyChar
 
 namespace brivantelo::terminal {
 namespace {

@@ -50,11 +50,11 @@ struct Screen {
 
 TEST(TextScreen, ShowsEveryCellWithItsPcColoursAndBlinksByTheTimer) {
     Screen screen;
-    screen.console.setColor(14, 12, 3);
+    screen.console.setColor(Yellow, LightRed, Cyan);
     screen.console.clearScreen();
     screen.console.locate(5, 25);
     screen.console.print({cp437::fromUtf8("\x13 $ BRIVANTELO ☺⌂")});
-    screen.console.setColor(26, 4);
+    screen.console.setColor(LightGreen + Blink, Red);
     screen.console.locate(23, 1);
     screen.console.print({"Suono"});
 
@@ -125,7 +125,7 @@ TEST(TextScreen, FortyColumnsInDoubleWidthLinesWhereTheTerminalShowsThem) {
 
 TEST(TextScreen, TheBorderFramesTheScreenInALargerTerminal) {
     Screen screen;
-    screen.console.setColor(7, 1, 10);
+    screen.console.setColor(LightGray, Blue, LightGreen);
     screen.console.clearScreen();
     screen.console.print({"X"});
     const Frame frame = screen.render(90, 29);

@@ -15,6 +15,10 @@ namespace {
 // Between two key polls the picture is refreshed at most this often.
 constexpr double pumpPresentSeconds = 1.0 / 60.0;
 
+// The private mode in which a terminal shows a frame at once (synchronized output); the
+// start-up queries ask whether it is known.
+constexpr int synchronizedOutputMode = 2026;
+
 }  // namespace
 
 const char startupQueries[] =
@@ -294,7 +298,7 @@ void TerminalFrontEnd::takeReply(const TerminalReply& reply) {
             capabilities_.doubleWidthLines = showsDoubleWidthLines(reply.text);
             break;
         case TerminalReply::Kind::ModeReport:
-            if (value(0) == 2026 && (value(1) == 1 || value(1) == 2)) {
+            if (value(0) == synchronizedOutputMode && (value(1) == 1 || value(1) == 2)) {
                 capabilities_.synchronizedOutput = true;
                 writer_.setSynchronizedOutput(true);
             }

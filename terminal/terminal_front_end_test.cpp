@@ -393,7 +393,7 @@ TEST(TerminalFrontEnd, TakesDirectColourWhereTheTerminalKeepsIt) {
         pty.answer(keeps ? "\x1bP1$r0;38;2;1;2;3m\x1b\\\x1b[?62;22c"
                          : "\x1bP0$r\x1b\\\x1b[?62;22c");
         machine.wait(0.03);
-        console.setColor(6, 1);
+        console.setColor(Brown, Blue);
         console.clearScreen();
         console.print({"brown"});
         machine.wait(0.03);
@@ -611,7 +611,8 @@ void drawLargeFrame(Console& console, int number) {
     for (int row = 2; row <= 24; ++row) {
         console.locate(row, 1);
         for (int column = 1; column <= 80; ++column) {
-            console.setColor((row + column + number) % 15 + 1, (row * column + number) % 8);
+            console.setColor(static_cast<PcColor>((row + column + number) % 15 + 1),
+                             static_cast<PcColor>((row * column + number) % 8));
             console.print({std::string(1, static_cast<char>('A' + (column + number) % 26))});
         }
     }

@@ -11,7 +11,7 @@ namespace brivantelo::race {
 float stepLength(float x, float previousX, float rnd);
 
 // Sets `winner` to the horse furthest past the finish (the lower number on a tie), or to
-// noWinner, and `raceFinished` to 1 when there is one. Looks at the positions last drawn.
+// noWinner, and `raceFinished` when there is one. Looks at the positions last drawn.
 void findWinner(GameState& state);
 
 // Moves every horse by its stride, drawing one random number per horse in slot order.
