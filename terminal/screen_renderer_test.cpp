@@ -89,7 +89,7 @@ TEST(TextScreen, FortyColumnsSpreadOverTheWholeWidthWithLinesJoined) {
 // character in an even column, as it is, and the terminal draws it over two.
 TEST(TextScreen, FortyColumnsInDoubleWidthLinesWhereTheTerminalShowsThem) {
     Screen screen;
-    screen.console.setColor(7, 1, 2);
+    screen.console.setColor(LightGray, Blue, Green);
     screen.console.setWidth(40);
     screen.console.locate(3, 1);
     screen.console.print({cp437::fromUtf8("Vince ┌─┐█▌")});
@@ -158,7 +158,7 @@ TEST(TwentyFourRows, ShowTheLastRowWhileItShowsAnything) {
          true},
         {"a blank on blue",
          [](Screen& s) {
-             s.console.setColor(7, 1);
+             s.console.setColor(LightGray, Blue);
              s.console.locate(25, 1);
              s.console.print({" "});
          },
