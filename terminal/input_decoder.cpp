@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <utility>
 
 #include "console/cp437.h"
 #include "console/pc_colors.h"  // for keyChar
@@ -107,74 +108,62 @@ std::vector<int> firstValues(const Parameters& parameters) {
     return values;
 }
 
-std::optional<Key> tildeKey(int number) {
-    switch (number) {
-        case 1:
-        case 7:
-            return Key::Home;
-        case 2:
-            return Key::Insert;
-        case 3:
-            return Key::Delete;
-        case 4:
-        case 8:
-            return Key::End;
-        case 5:
-            return Key::PageUp;
-        case 6:
-            return Key::PageDown;
-        case 11:
-            return Key::F1;
-        case 12:
-            return Key::F2;
-        case 13:
-            return Key::F3;
-        case 14:
-            return Key::F4;
-        case 15:
-            return Key::F5;
-        case 17:
-            return Key::F6;
-        case 18:
-            return Key::F7;
-        case 19:
-            return Key::F8;
-        case 20:
-            return Key::F9;
-        case 21:
-            return Key::F10;
-        default:
-            return std::nullopt;
-    }
-}
+// The numbers of CSI number ~ keys (rxvt, xterm, the Linux console, kitty).
+constexpr std::array<std::pair<int, Key>, 18> tildeKeys = {{
+    {1, Key::Home},
+    {7, Key::Home},
+    {2, Key::Insert},
+    {3, Key::Delete},
+    {4, Key::End},
+    {8, Key::End},
+    {5, Key::PageUp},
+    {6, Key::PageDown},
+    {11, Key::F1},
+    {12, Key::F2},
+    {13, Key::F3},
+    {14, Key::F4},
+    {15, Key::F5},
+    {17, Key::F6},
+    {18, Key::F7},
+    {19, Key::F8},
+    {20, Key::F9},
+    {21, Key::F10},
+}};
 
 // The final letter shared by SS3 and CSI forms: ESC O P and CSI 1 ; 5 P are both F1.
-std::optional<Key> letterKey(char final) {
-    switch (final) {
-        case 'P':
-            return Key::F1;
-        case 'Q':
-            return Key::F2;
-        case 'R':
-            return Key::F3;
-        case 'S':
-            return Key::F4;
-        case 'A':
-            return Key::Up;
-        case 'B':
-            return Key::Down;
-        case 'C':
-            return Key::Right;
-        case 'D':
-            return Key::Left;
-        case 'H':
-            return Key::Home;
-        case 'F':
-            return Key::End;
-        default:
-            return std::nullopt;
+constexpr std::array<std::pair<char, Key>, 10> letterKeys = {{
+    {'P', Key::F1},
+    {'Q', Key::F2},
+    {'R', Key::F3},
+    {'S', Key::F4},
+    {'A', Key::Up},
+    {'B', Key::Down},
+    {'C', Key::Right},
+    {'D', Key::Left},
+    {'H', Key::Home},
+    {'F', Key::End},
+}};
+
+template <typename Code, std::size_t size>
+constexpr std::optional<Key> lookUp(const std::array<std::pair<Code, Key>, size>& table,
+                                    Code code) {
+    for (const auto& [entry, key] : table) {
+        if (entry == code) {
+            return key;
+        }
     }
+    return std::nullopt;
 }
+
+constexpr std::optional<Key> tildeKey(int number) {
+    return lookUp(tildeKeys, number);
+}
+
+constexpr std::optional<Key> letterKey(char final) {
+    return lookUp(letterKeys, final);
+}
+static_assert(tildeKey(11) == Key::F1 && tildeKey(21) == Key::F10 && !tildeKey(16));
+static_assert(letterKey('P') == Key::F1 && !letterKey('E'));
 
 // CSI ? ... : the answers to our queries.
 void queryReply(char final, std::string_view intermediates, const Parameters& parameters,
