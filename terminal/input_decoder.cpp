@@ -294,60 +294,116 @@ std::string describe(const std::vector<InputEvent>& events) {
 std::vector<InputEvent> InputDecoder::feed(std::string_view bytes, double nowSeconds) {
     std::vector<InputEvent> out;
     for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        expireEscape(nowSeconds, out);
-        expireSequence(nowSeconds, out);
-        lastByteSeconds_ = nowSeconds;
-        switch (state_) {
-            case State::Ground:
-                ground(byte, out);
-                if (state_ == State::Escape) {
-                    escapeSeconds_ = nowSeconds;
-                }
-                break;
-            case State::Escape:
-                escape(byte, nowSeconds, out);
-                break;
-            case State::Csi:
-                csi(byte, nowSeconds, out);
-                break;
-            case State::Ss3:
-                ss3(byte, out);
-                break;
-            case State::LinuxFunction:
-                linuxFunction(byte, out);
-                break;
-            case State::String:
-            case State::StringEscape:
-                controlString(byte, nowSeconds, out);
-                break;
-            case State::Paste:
-                paste(byte, out);
-                break;
-        }
+        step(static_cast<unsigned char>(c), nowSeconds, out);
     }
     return out;
 }
 
-void InputDecoder::ss3(unsigned char byte, std::vector<InputEvent>& out) {
+void InputDecoder::step(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
+    expireEscape(nowSeconds, out);
+    expireSequence(nowSeconds, out);
+    const bool alone = nowSeconds - lastByteSeconds_ >= typedGapSeconds;
+    lastByteSeconds_ = nowSeconds;
+    switch (state_) {
+        case State::Ground:
+            ground(byte, out);
+            if (state_ == State::Escape) {
+                escapeSeconds_ = nowSeconds;
+            }
+            break;
+        case State::Escape:
+            escape(byte, nowSeconds, alone, out);
+            break;
+        case State::Csi:
+            csi(byte, nowSeconds, alone, out);
+            break;
+        case State::Ss3:
+            ss3(byte, alone, out);
+            break;
+        case State::LinuxFunction:
+            linuxFunction(byte, alone, out);
+            break;
+        case State::String:
+        case State::StringEscape:
+            controlString(byte, nowSeconds, out);
+            break;
+        case State::Paste:
+            paste(byte, out);
+            break;
+    }
+}
+
+bool InputDecoder::hold(unsigned char byte, bool alone) {
+    if (heldOverflow_) {
+        return false;
+    }
+    // Only what a terminal sent at once gets this long: typed bytes are keys before that.
+    if (held_.size() >= maxSequenceBytes) {
+        heldOverflow_ = true;
+        return false;
+    }
+    if (alone && typedFrom_ == noTypedByte) {
+        typedFrom_ = held_.size();
+    }
+    held_ += static_cast<char>(byte);
+    // Controls (Esc, Enter), DEL and what is not ASCII are keys of their own.
+    return typed() && (held_.size() >= maxSequenceBytes || byte < 0x20 || byte >= 0x7f);
+}
+
+void InputDecoder::typedAfterAll(std::vector<InputEvent>& out) {
+    const std::string typedBytes = held_.substr(typedFrom_);
+    // The Esc key itself, when what followed it came apart from it.
+    const bool escapeAlone = typedFrom_ == 1;
+    held_.clear();
+    typedFrom_ = noTypedByte;
+    sequence_.clear();
+    state_ = State::Ground;
+    if (escapeAlone) {
+        out.push_back(keyEvent(Key::Esc));
+    }
+    for (const char c : typedBytes) {
+        step(static_cast<unsigned char>(c), lastByteSeconds_, out);
+    }
+}
+
+void InputDecoder::endSequence(std::size_t eventsBefore, std::vector<InputEvent>& out) {
+    // Over a slow link a key's sequence can come in pieces: one that makes a key is that key.
+    if (typed() && out.size() == eventsBefore && state_ == State::Ground) {
+        typedAfterAll(out);
+    }
+}
+
+void InputDecoder::ss3(unsigned char byte, bool alone, std::vector<InputEvent>& out) {
+    if (hold(byte, alone)) {
+        typedAfterAll(out);
+        return;
+    }
     if (byte >= '0' && byte <= '9') {
         // Some terminals put a modifier digit in: ESC O 5 P.
         return;
     }
+    state_ = State::Ground;
+    const std::size_t before = out.size();
     if (byte == 'M') {
         out.push_back(keyEvent(Key::Enter));
     } else if (const auto key = letterKey(static_cast<char>(byte))) {
         out.push_back(keyEvent(*key));
     }
-    state_ = State::Ground;
+    endSequence(before, out);
 }
 
-void InputDecoder::linuxFunction(unsigned char byte, std::vector<InputEvent>& out) {
+void InputDecoder::linuxFunction(unsigned char byte, bool alone, std::vector<InputEvent>& out) {
+    if (hold(byte, alone)) {
+        typedAfterAll(out);
+        return;
+    }
+    state_ = State::Ground;
+    const std::size_t before = out.size();
     // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
     if (byte >= 'A' && byte <= 'E') {
         out.push_back(keyEvent(static_cast<Key>(static_cast<int>(Key::F1) + (byte - 'A'))));
     }
-    state_ = State::Ground;
+    endSequence(before, out);
 }
 
 void InputDecoder::controlString(unsigned char byte, double nowSeconds,
@@ -360,7 +416,7 @@ void InputDecoder::controlString(unsigned char byte, double nowSeconds,
             // An escape inside a string ends it; what follows starts afresh.
             state_ = State::Escape;
             escapeSeconds_ = nowSeconds;
-            escape(byte, nowSeconds, out);
+            escape(byte, nowSeconds, false, out);
         }
         return;
     }
@@ -405,8 +461,13 @@ void InputDecoder::expireSequence(double nowSeconds, std::vector<InputEvent>& ou
     if (nowSeconds - lastByteSeconds_ < limit) {
         return;
     }
-    // Unfinished after a silence: dropped (a paste keeps what came of it), and what comes next
-    // is decoded afresh.
+    // Unfinished after a silence: keys typed one by one are those keys; otherwise dropped (a
+    // paste keeps what came of it), and what comes next is decoded afresh.
+    if (typed() &&
+        (state_ == State::Csi || state_ == State::Ss3 || state_ == State::LinuxFunction)) {
+        typedAfterAll(out);
+        return;
+    }
     if (state_ == State::Paste) {
         pasteHold_.clear();
         endUtf8(out);
@@ -478,24 +539,35 @@ void InputDecoder::endUtf8(std::vector<InputEvent>& out) {
     }
 }
 
-void InputDecoder::escape(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
+void InputDecoder::escape(unsigned char byte, double nowSeconds, bool alone,
+                          std::vector<InputEvent>& out) {
     sequence_.clear();
     sequenceOverflow_ = false;
     swallowedBytes_ = 0;
+    held_.assign(1, '\x1b');
+    typedFrom_ = noTypedByte;
+    heldOverflow_ = false;
     switch (byte) {
         case '[':
             state_ = State::Csi;
+            hold(byte, alone);
             return;
         case 'O':
             state_ = State::Ss3;
+            hold(byte, alone);
             return;
         case ']':
         case 'P':
         case '_':
         case '^':
         case 'X':
-            state_ = State::String;
-            sequence_ += static_cast<char>(byte);
+            if (nowSeconds < repliesUntilSeconds_) {
+                state_ = State::String;
+                sequence_ += static_cast<char>(byte);
+            } else {
+                // Alt+], Alt+Shift+P and the like.
+                state_ = State::Ground;
+            }
             return;
         case 0x1b:
             // Esc pressed twice: the first is a key; the second waits for its own silence.
@@ -510,7 +582,12 @@ void InputDecoder::escape(unsigned char byte, double nowSeconds, std::vector<Inp
     }
 }
 
-void InputDecoder::csi(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
+void InputDecoder::csi(unsigned char byte, double nowSeconds, bool alone,
+                       std::vector<InputEvent>& out) {
+    if (hold(byte, alone)) {
+        typedAfterAll(out);
+        return;
+    }
     if (byte >= 0x20 && byte <= 0x3F) {
         if (sequence_.size() < maxSequenceBytes) {
             sequence_ += static_cast<char>(byte);
@@ -529,7 +606,9 @@ void InputDecoder::csi(unsigned char byte, double nowSeconds, std::vector<InputE
         state_ = State::Ground;
         if (!sequenceOverflow_) {
             sequence_ += static_cast<char>(byte);
+            const std::size_t before = out.size();
             dispatchCsi(out);
+            endSequence(before, out);
         }
         return;
     }
@@ -563,6 +642,10 @@ void InputDecoder::dispatchCsi(std::vector<InputEvent>& out) {
 
     if (marker == '?') {
         queryReply(final, intermediates, parameters, out);
+        // The primary attributes are answered last: no more answers are on their way.
+        if (final == 'c') {
+            repliesUntilSeconds_ = std::numeric_limits<double>::lowest();
+        }
         return;
     }
     if (marker != 0 || !intermediates.empty()) {

@@ -115,6 +115,7 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalSession& session, const TerminalOptio
         }
     }
     output(queries);
+    decoder_.awaitReplies(realSeconds());
     // Sixteen colours are the terminal's own, often far from the PC's: they are set to the
     // PC's for the game, and the way out gives the terminal its own back.
     if (writer_.colorMode() == ColorMode::Palette16) {

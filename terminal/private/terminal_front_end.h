@@ -35,7 +35,8 @@ struct Capabilities {
 };
 
 // The queries sent once at start: kitty keyboard, kitty graphics, cell size, synchronized
-// output, and the primary attributes last, which every terminal answers.
+// output, direct colour, and the primary attributes last, which every terminal answers: the
+// decoder awaits the answers of every query sent before them.
 extern const char startupQueries[];
 
 // The colour mode for the options and the environment (COLORTERM, TERM), before the terminal
