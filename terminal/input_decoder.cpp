@@ -351,9 +351,10 @@ bool InputDecoder::hold(unsigned char byte, bool alone) {
 }
 
 void InputDecoder::typedAfterAll(std::vector<InputEvent>& out) {
-    const std::string typedBytes = held_.substr(typedFrom_);
-    // The Esc key itself, when what followed it came apart from it.
+    // The Esc key itself, when what followed it came apart from it; otherwise Alt with [ or
+    // O, and every key after it (the first may have come with it, when the game was busy).
     const bool escapeAlone = typedFrom_ == 1;
+    const std::string typedBytes = held_.substr(escapeAlone ? 1 : 2);
     held_.clear();
     typedFrom_ = noTypedByte;
     sequence_.clear();

@@ -305,6 +305,24 @@ TEST(InputDecoder, KeysTypedAfterAltWithAnyKeyAreKept) {
     }
 }
 
+// Keys read together with the Alt key before them (the game was busy) are keys as well, once
+// the keys after them come one by one; a key's sequence in pieces over a slow link is a key.
+TEST(InputDecoder, TellsKeysTypedFromASequenceInPieces) {
+    const Case cases[] = {
+        {"Alt+[ read with 1", {{"\x1b[1", 0}, {"2", 0.05}, {"3", 0.1}}, 1, "'1' '2' '3'"},
+        {"Alt+O read with 1", {{"\x1bO1", 0}, {"2", 0.05}}, 1, "'1' '2'"},
+        {"Esc, then [ and x", {{"\x1b", 0}, {"[", 0.05}, {"x", 0.1}}, -1, "Esc '[' 'x'"},
+        {"Alt+[, then Enter", {{"\x1b[", 0}, {"\r", 0.05}}, -1, "Enter"},
+        {"Alt+[, then Esc", {{"\x1b[", 0}, {"\x1b", 0.05}}, 1, "Esc"},
+        {"F5 in pieces", {{"\x1b[1", 0}, {"5", 0.05}, {"~", 0.1}}, -1, "F5"},
+        {"Up in pieces", {{"\x1b", 0}, {"[", 0.05}, {"A", 0.1}}, -1, "Up"},
+        {"a cut sequence is dropped", {{"\x1b[1;5", 0}}, 1, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c), c.expected) << c.name;
+    }
+}
+
 // Strings are answers only while the start-up queries' answers are on their way: the
 // primary attributes, answered last, end the wait, and so does its deadline.
 TEST(InputDecoder, TakesStringsOnlyWhileAnswersAreAwaited) {
