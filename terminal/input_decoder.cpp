@@ -577,8 +577,13 @@ void InputDecoder::escape(unsigned char byte, double nowSeconds, bool alone,
             escapeSeconds_ = nowSeconds;
             return;
         default:
-            // Alt with a key, or a sequence we do not know: swallowed.
             state_ = State::Ground;
+            // Esc, then a key typed soon after it: both keys.
+            if (alone) {
+                out.push_back(keyEvent(Key::Esc));
+                ground(byte, out);
+            }
+            // Otherwise Alt with a key, or a sequence we do not know: swallowed.
             return;
     }
 }

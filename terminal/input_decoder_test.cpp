@@ -312,6 +312,8 @@ TEST(InputDecoder, TellsKeysTypedFromASequenceInPieces) {
         {"Alt+[ read with 1", {{"\x1b[1", 0}, {"2", 0.05}, {"3", 0.1}}, 1, "'1' '2' '3'"},
         {"Alt+O read with 1", {{"\x1bO1", 0}, {"2", 0.05}}, 1, "'1' '2'"},
         {"Esc, then [ and x", {{"\x1b", 0}, {"[", 0.05}, {"x", 0.1}}, -1, "Esc '[' 'x'"},
+        {"Esc, then 1 soon after", {{"\x1b", 0}, {"1", 0.05}}, -1, "Esc '1'"},
+        {"Esc, then Enter soon after", {{"\x1b", 0}, {"\r", 0.05}}, -1, "Esc Enter"},
         {"Alt+[, then Enter", {{"\x1b[", 0}, {"\r", 0.05}}, -1, "Enter"},
         {"Alt+[, then Esc", {{"\x1b[", 0}, {"\x1b", 0.05}}, 1, "Esc"},
         {"F5 in pieces", {{"\x1b[1", 0}, {"5", 0.05}, {"~", 0.1}}, -1, "F5"},
