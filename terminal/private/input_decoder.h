@@ -62,14 +62,16 @@ class InputDecoder {
     // With the kitty keyboard protocol the Esc key comes as a sequence of its own: a lone Esc
     // byte is then almost surely the start of a sequence, and waits longer still.
     static constexpr double kittyEscapeSilenceSeconds = 1.0;
-    // A control sequence or string still unfinished after this much silence is dropped, and
-    // so is the rest of a paste whose end never comes (pastes may come slower, over a
-    // network): nothing a terminal sends can hold up the keys typed after it for longer.
+    // A control sequence or string still unfinished after this much silence is dropped (or
+    // typed, where its bytes came one by one), and so is the rest of a paste whose end never
+    // comes (pastes may come slower, over a network): nothing a terminal sends can hold up
+    // the keys typed after it for longer.
     static constexpr double sequenceSilenceSeconds = 0.1;
     static constexpr double pasteSilenceSeconds = 0.5;
     // A terminal sends a key's whole sequence at once, so its bytes come together; a byte
-    // that comes this long after the one before was typed on its own. Alt with [ or O and
-    // the keys after it at a typist's pace are then those keys, not a sequence.
+    // that comes this long after the one before was typed on its own. Esc, or Alt with [ or
+    // O, and the keys after it at a typist's pace are then those keys, not a sequence (one
+    // that still makes a key, come in pieces over a slow link, is that key).
     static constexpr double typedGapSeconds = 0.01;
     // How long the answers to the start-up queries are awaited at most, for a terminal that
     // never answers the primary attributes.
@@ -78,7 +80,7 @@ class InputDecoder {
     // Decodes bytes that arrived at `nowSeconds`; returns the events now complete.
     std::vector<InputEvent> feed(std::string_view bytes, double nowSeconds);
     // Called when no bytes came: a pending lone Esc becomes the key once it has waited long
-    // enough, a sequence cut off by silence is dropped.
+    // enough, a sequence cut off by silence is dropped (or typed).
     std::vector<InputEvent> poll(double nowSeconds);
     // When `poll` should be called next, if anything is pending.
     std::optional<double> deadline() const;
