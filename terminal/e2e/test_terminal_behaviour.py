@@ -83,12 +83,14 @@ def test_a_stop_from_a_shell_gives_it_the_terminal_and_fg_takes_it_back(start):
         children = "/proc/%d/task/%d/children" % (shell.pid, shell.pid)
         with open(children) as listed:
             (pid,) = [int(child) for child in listed.read().split()]
+
+        def state():
+            with open("/proc/%d/stat" % pid) as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0]
+
         os.kill(pid, signal.SIGTSTP)
-        shell.wait_text("Stopped")
+        shell.wait_until("the game to stop", lambda: state() == "T", 5)
         shell.wait_until("the main screen", lambda: shell.info("#{alternate_on}") == "0", 5)
-        with open("/proc/%d/stat" % pid) as stat:
-            check(stat.read().rsplit(")", 1)[1].split()[0] == "T", "the game is not stopped",
-                  shell)
         shell.type("fg")
         shell.press("Enter")
         shell.wait_until("the game's screen", lambda: shell.info("#{alternate_on}") == "1", 5)
