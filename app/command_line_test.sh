@@ -32,6 +32,10 @@ for version in --version -V; do
     expect 0 'VileR' "$game" $version
     expect 0 'CC BY-SA 4.0' "$game" $version
 done
+# Help and version written nowhere fail, and say so.
+expect 1 'brivantelo: cannot write the output: .' sh -c '"$0" --help > /dev/full' "$game"
+expect 1 'brivantelo: cannot write the output: .' sh -c '"$0" -V > /dev/full' "$game"
+expect 1 'brivantelo: cannot write the output: .' sh -c '"$0" --help >&-' "$game"
 expect 2 'unknown option: --bogus' "$game" --bogus
 expect 2 'unknown option: -x' "$game" -x
 expect 2 'unknown option: stray' "$game" stray

@@ -2,8 +2,10 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -48,6 +50,19 @@ void printVersion() {
         "PC fonts: \"The Ultimate Oldschool PC Font Pack\" by VileR, licensed under\n"
         "CC BY-SA 4.0 (https://creativecommons.org/licenses/by-sa/4.0/).\n",
         BRIVANTELO_VERSION);
+}
+
+// Help or version written nowhere (a full disk, a closed descriptor) is a failure, as with
+// the usual command-line tools: the writes and the close of standard output are checked.
+int finishOutput() {
+    const bool written = std::ferror(stdout) == 0 && std::fflush(stdout) == 0;
+    const int error = errno;
+    if (std::fclose(stdout) != 0 || !written) {
+        std::fprintf(stderr, "brivantelo: cannot write the output: %s\n",
+                     std::strerror(written ? errno : error));
+        return 1;
+    }
+    return 0;
 }
 
 enum class Place { Detect, Terminal, Window };
@@ -183,10 +198,10 @@ int takeOption(int id, std::string_view value, char** argv, Options& options) {
     switch (id) {
         case 'h':
             printUsage();
-            return 0;
+            return finishOutput();
         case 'V':
             printVersion();
-            return 0;
+            return finishOutput();
         case TerminalOption:
             options.place = Place::Terminal;
             return -1;

@@ -28,11 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // The first byte chooses the piece sizes and the silences between them (none, or 40,
-    // 80 or 120 ms, across every time limit), the rest is what the terminal sent.
+    // 80 or 120 ms, across every time limit), and whether the answers to the start-up queries
+    // are awaited; the rest is what the terminal sent.
     unsigned pieces = data[0];
+    const bool awaiting = (data[0] & 0x80) != 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
     InputDecoder inPieces;
+    InputDecoder byByte;
+    if (awaiting) {
+        inPieces.awaitReplies(0);
+        byByte.awaitReplies(0);
+    }
     std::vector<InputEvent> fromPieces;
     std::vector<double> byteSeconds(bytes.size());
     double now = 0;
@@ -46,7 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += length;
     }
 
-    InputDecoder byByte;
     std::vector<InputEvent> fromBytes;
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         append(fromBytes, byByte.feed(bytes.substr(at, 1), byteSeconds[at]));

@@ -108,74 +108,62 @@ std::vector<int> firstValues(const Parameters& parameters) {
     return values;
 }
 
-std::optional<Key> tildeKey(int number) {
-    switch (number) {
-        case 1:
-        case 7:
-            return Key::Home;
-        case 2:
-            return Key::Insert;
-        case 3:
-            return Key::Delete;
-        case 4:
-        case 8:
-            return Key::End;
-        case 5:
-            return Key::PageUp;
-        case 6:
-            return Key::PageDown;
-        case 11:
-            return Key::F1;
-        case 12:
-            return Key::F2;
-        case 13:
-            return Key::F3;
-        case 14:
-            return Key::F4;
-        case 15:
-            return Key::F5;
-        case 17:
-            return Key::F6;
-        case 18:
-            return Key::F7;
-        case 19:
-            return Key::F8;
-        case 20:
-            return Key::F9;
-        case 21:
-            return Key::F10;
-        default:
-            return std::nullopt;
-    }
-}
+// The numbers of CSI number ~ keys (rxvt, xterm, the Linux console, kitty).
+constexpr std::array<std::pair<int, Key>, 18> tildeKeys = {{
+    {1, Key::Home},
+    {7, Key::Home},
+    {2, Key::Insert},
+    {3, Key::Delete},
+    {4, Key::End},
+    {8, Key::End},
+    {5, Key::PageUp},
+    {6, Key::PageDown},
+    {11, Key::F1},
+    {12, Key::F2},
+    {13, Key::F3},
+    {14, Key::F4},
+    {15, Key::F5},
+    {17, Key::F6},
+    {18, Key::F7},
+    {19, Key::F8},
+    {20, Key::F9},
+    {21, Key::F10},
+}};
 
 // The final letter shared by SS3 and CSI forms: ESC O P and CSI 1 ; 5 P are both F1.
-std::optional<Key> letterKey(char final) {
-    switch (final) {
-        case 'P':
-            return Key::F1;
-        case 'Q':
-            return Key::F2;
-        case 'R':
-            return Key::F3;
-        case 'S':
-            return Key::F4;
-        case 'A':
-            return Key::Up;
-        case 'B':
-            return Key::Down;
-        case 'C':
-            return Key::Right;
-        case 'D':
-            return Key::Left;
-        case 'H':
-            return Key::Home;
-        case 'F':
-            return Key::End;
-        default:
-            return std::nullopt;
+constexpr std::array<std::pair<char, Key>, 10> letterKeys = {{
+    {'P', Key::F1},
+    {'Q', Key::F2},
+    {'R', Key::F3},
+    {'S', Key::F4},
+    {'A', Key::Up},
+    {'B', Key::Down},
+    {'C', Key::Right},
+    {'D', Key::Left},
+    {'H', Key::Home},
+    {'F', Key::End},
+}};
+
+template <typename Code, std::size_t size>
+constexpr std::optional<Key> lookUp(const std::array<std::pair<Code, Key>, size>& table,
+                                    Code code) {
+    for (const auto& [entry, key] : table) {
+        if (entry == code) {
+            return key;
+        }
     }
+    return std::nullopt;
 }
+
+constexpr std::optional<Key> tildeKey(int number) {
+    return lookUp(tildeKeys, number);
+}
+
+constexpr std::optional<Key> letterKey(char final) {
+    return lookUp(letterKeys, final);
+}
+static_assert(tildeKey(11) == Key::F1 && tildeKey(21) == Key::F10 && !tildeKey(16));
+static_assert(letterKey('P') == Key::F1 && !letterKey('E'));
 
 // CSI ? ... : the answers to our queries.
 void queryReply(char final, std::string_view intermediates, const Parameters& parameters,
@@ -311,60 +299,117 @@ std::string describe(const std::vector<InputEvent>& events) {
 std::vector<InputEvent> InputDecoder::feed(std::string_view bytes, double nowSeconds) {
     std::vector<InputEvent> out;
     for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        expireEscape(nowSeconds, out);
-        expireSequence(nowSeconds, out);
-        lastByteSeconds_ = nowSeconds;
-        switch (state_) {
-            case State::Ground:
-                ground(byte, out);
-                if (state_ == State::Escape) {
-                    escapeSeconds_ = nowSeconds;
-                }
-                break;
-            case State::Escape:
-                escape(byte, nowSeconds, out);
-                break;
-            case State::Csi:
-                csi(byte, nowSeconds, out);
-                break;
-            case State::Ss3:
-                ss3(byte, out);
-                break;
-            case State::LinuxFunction:
-                linuxFunction(byte, out);
-                break;
-            case State::String:
-            case State::StringEscape:
-                controlString(byte, nowSeconds, out);
-                break;
-            case State::Paste:
-                paste(byte, out);
-                break;
-        }
+        step(static_cast<unsigned char>(c), nowSeconds, out);
     }
     return out;
 }
 
-void InputDecoder::ss3(unsigned char byte, std::vector<InputEvent>& out) {
+void InputDecoder::step(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
+    expireEscape(nowSeconds, out);
+    expireSequence(nowSeconds, out);
+    const bool alone = nowSeconds - lastByteSeconds_ >= typedGapSeconds;
+    lastByteSeconds_ = nowSeconds;
+    switch (state_) {
+        case State::Ground:
+            ground(byte, out);
+            if (state_ == State::Escape) {
+                escapeSeconds_ = nowSeconds;
+            }
+            break;
+        case State::Escape:
+            escape(byte, nowSeconds, alone, out);
+            break;
+        case State::Csi:
+            csi(byte, nowSeconds, alone, out);
+            break;
+        case State::Ss3:
+            ss3(byte, alone, out);
+            break;
+        case State::LinuxFunction:
+            linuxFunction(byte, alone, out);
+            break;
+        case State::String:
+        case State::StringEscape:
+            controlString(byte, nowSeconds, out);
+            break;
+        case State::Paste:
+            paste(byte, out);
+            break;
+    }
+}
+
+bool InputDecoder::hold(unsigned char byte, bool alone) {
+    if (heldOverflow_) {
+        return false;
+    }
+    // Only what a terminal sent at once gets this long: typed bytes are keys before that.
+    if (held_.size() >= maxSequenceBytes) {
+        heldOverflow_ = true;
+        return false;
+    }
+    if (alone && typedFrom_ == noTypedByte) {
+        typedFrom_ = held_.size();
+    }
+    held_ += static_cast<char>(byte);
+    // Controls (Esc, Enter), DEL and what is not ASCII are keys of their own.
+    return typed() && (held_.size() >= maxSequenceBytes || byte < 0x20 || byte >= 0x7f);
+}
+
+void InputDecoder::typedAfterAll(std::vector<InputEvent>& out) {
+    // The Esc key itself, when what followed it came apart from it; otherwise Alt with [ or
+    // O, and every key after it (the first may have come with it, when the game was busy).
+    const bool escapeAlone = typedFrom_ == 1;
+    const std::string typedBytes = held_.substr(escapeAlone ? 1 : 2);
+    held_.clear();
+    typedFrom_ = noTypedByte;
+    sequence_.clear();
+    state_ = State::Ground;
+    if (escapeAlone) {
+        out.push_back(keyEvent(Key::Esc));
+    }
+    for (const char c : typedBytes) {
+        step(static_cast<unsigned char>(c), lastByteSeconds_, out);
+    }
+}
+
+void InputDecoder::endSequence(std::size_t eventsBefore, std::vector<InputEvent>& out) {
+    // Over a slow link a key's sequence can come in pieces: one that makes a key is that key.
+    if (typed() && out.size() == eventsBefore && state_ == State::Ground) {
+        typedAfterAll(out);
+    }
+}
+
+void InputDecoder::ss3(unsigned char byte, bool alone, std::vector<InputEvent>& out) {
+    if (hold(byte, alone)) {
+        typedAfterAll(out);
+        return;
+    }
     if (byte >= '0' && byte <= '9') {
         // Some terminals put a modifier digit in: ESC O 5 P.
         return;
     }
+    state_ = State::Ground;
+    const std::size_t before = out.size();
     if (byte == 'M') {
         out.push_back(keyEvent(Key::Enter));
     } else if (const auto key = letterKey(static_cast<char>(byte))) {
         out.push_back(keyEvent(*key));
     }
-    state_ = State::Ground;
+    endSequence(before, out);
 }
 
-void InputDecoder::linuxFunction(unsigned char byte, std::vector<InputEvent>& out) {
+void InputDecoder::linuxFunction(unsigned char byte, bool alone, std::vector<InputEvent>& out) {
+    if (hold(byte, alone)) {
+        typedAfterAll(out);
+        return;
+    }
+    state_ = State::Ground;
+    const std::size_t before = out.size();
     // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
     if (byte >= 'A' && byte <= 'E') {
         out.push_back(keyEvent(static_cast<Key>(static_cast<int>(Key::F1) + (byte - 'A'))));
     }
-    state_ = State::Ground;
+    endSequence(before, out);
 }
 
 void InputDecoder::controlString(unsigned char byte, double nowSeconds,
@@ -377,7 +422,7 @@ void InputDecoder::controlString(unsigned char byte, double nowSeconds,
             // An escape inside a string ends it; what follows starts afresh.
             state_ = State::Escape;
             escapeSeconds_ = nowSeconds;
-            escape(byte, nowSeconds, out);
+            escape(byte, nowSeconds, false, out);
         }
         return;
     }
@@ -422,8 +467,13 @@ void InputDecoder::expireSequence(double nowSeconds, std::vector<InputEvent>& ou
     if (nowSeconds - lastByteSeconds_ < limit) {
         return;
     }
-    // Unfinished after a silence: dropped (a paste keeps what came of it), and what comes next
-    // is decoded afresh.
+    // Unfinished after a silence: keys typed one by one are those keys; otherwise dropped (a
+    // paste keeps what came of it), and what comes next is decoded afresh.
+    if (typed() &&
+        (state_ == State::Csi || state_ == State::Ss3 || state_ == State::LinuxFunction)) {
+        typedAfterAll(out);
+        return;
+    }
     if (state_ == State::Paste) {
         pasteHold_.clear();
         endUtf8(out);
@@ -495,24 +545,35 @@ void InputDecoder::endUtf8(std::vector<InputEvent>& out) {
     }
 }
 
-void InputDecoder::escape(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
+void InputDecoder::escape(unsigned char byte, double nowSeconds, bool alone,
+                          std::vector<InputEvent>& out) {
     sequence_.clear();
     sequenceOverflow_ = false;
     swallowedBytes_ = 0;
+    held_.assign(1, '\x1b');
+    typedFrom_ = noTypedByte;
+    heldOverflow_ = false;
     switch (byte) {
         case '[':
             state_ = State::Csi;
+            hold(byte, alone);
             return;
         case 'O':
             state_ = State::Ss3;
+            hold(byte, alone);
             return;
         case ']':
         case 'P':
         case '_':
         case '^':
         case 'X':
-            state_ = State::String;
-            sequence_ += static_cast<char>(byte);
+            if (nowSeconds < repliesUntilSeconds_) {
+                state_ = State::String;
+                sequence_ += static_cast<char>(byte);
+            } else {
+                // Alt+], Alt+Shift+P and the like.
+                state_ = State::Ground;
+            }
             return;
         case 0x1b:
             // Esc pressed twice: the first is a key; the second waits for its own silence.
@@ -521,13 +582,23 @@ void InputDecoder::escape(unsigned char byte, double nowSeconds, std::vector<Inp
             escapeSeconds_ = nowSeconds;
             return;
         default:
-            // Alt with a key, or a sequence we do not know: swallowed.
             state_ = State::Ground;
+            // Esc, then a key typed soon after it: both keys.
+            if (alone) {
+                out.push_back(keyEvent(Key::Esc));
+                ground(byte, out);
+            }
+            // Otherwise Alt with a key, or a sequence we do not know: swallowed.
             return;
     }
 }
 
-void InputDecoder::csi(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out) {
+void InputDecoder::csi(unsigned char byte, double nowSeconds, bool alone,
+                       std::vector<InputEvent>& out) {
+    if (hold(byte, alone)) {
+        typedAfterAll(out);
+        return;
+    }
     if (byte >= 0x20 && byte <= 0x3F) {
         if (sequence_.size() < maxSequenceBytes) {
             sequence_ += static_cast<char>(byte);
@@ -546,7 +617,9 @@ void InputDecoder::csi(unsigned char byte, double nowSeconds, std::vector<InputE
         state_ = State::Ground;
         if (!sequenceOverflow_) {
             sequence_ += static_cast<char>(byte);
+            const std::size_t before = out.size();
             dispatchCsi(out);
+            endSequence(before, out);
         }
         return;
     }
@@ -580,6 +653,10 @@ void InputDecoder::dispatchCsi(std::vector<InputEvent>& out) {
 
     if (marker == '?') {
         queryReply(final, intermediates, parameters, out);
+        // The primary attributes are answered last: no more answers are on their way.
+        if (final == 'c') {
+            repliesUntilSeconds_ = std::numeric_limits<double>::lowest();
+        }
         return;
     }
     if (marker != 0 || !intermediates.empty()) {

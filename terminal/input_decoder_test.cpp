@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,12 @@ struct Case {
     const char* expected;
 };
 
-std::string decode(const Case& c) {
+// `awaitingReplies`: the start-up queries have just gone out.
+std::string decode(const Case& c, bool awaitingReplies = false) {
     InputDecoder decoder;
+    if (awaitingReplies) {
+        decoder.awaitReplies(0);
+    }
     std::vector<InputEvent> events;
     for (const Chunk& chunk : c.chunks) {
         auto more = decoder.feed(chunk.bytes, chunk.atSeconds);
@@ -99,13 +104,28 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
         // Replies to our queries, early or late, are never keys.
         {"primary attributes", {{"\x1b[?62;4;22c", 0}}, -1, "reply:da1[62,4,22]"},
         {"kitty keyboard flags", {{"\x1b[?1u", 0}}, -1, "reply:kbd[1]"},
+        {"cell size", {{"\x1b[6;20;10t", 0}}, -1, "reply:cell[20,10]"},
+        {"synchronized output mode", {{"\x1b[?2026;2$y", 0}}, -1, "reply:mode[2026,2]"},
+        {"reply split across reads", {{"\x1b[?62;", 0}, {"4c", 0.09}}, -1, "reply:da1[62,4]"},
+        // Garbage that must produce no key.
+        {"unknown CSI sequences", {{"\x1b[>0;276;0c\x1b[12;5R\x1b[9999~", 0}}, -1, ""},
+        {"overlong CSI", {{"\x1b[" + std::string(500, '1') + "~k", 0}}, -1, "'k'"},
+        {"Alt with a letter", {{"\x1bx", 0}}, -1, ""},
+        {"NUL", {{std::string(1, '\0'), 0}}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c), c.expected) << c.name;
+    }
+}
+
+// A terminal sends control strings only in answer to a query: while the answers to the
+// start-up queries are awaited, strings are answers (or dropped), never keys.
+TEST(InputDecoder, TakesTheAnswersAwaitedInStrings) {
+    const Case cases[] = {
         {"kitty graphics",
          {{"\x1b_Gi=31;OK\x1b\\\x1b_Gi=31;EINVAL:bad\x1b\\", 0}},
          -1,
          "reply:gfx-ok reply:gfx-error"},
-        {"cell size", {{"\x1b[6;20;10t", 0}}, -1, "reply:cell[20,10]"},
-        {"synchronized output mode", {{"\x1b[?2026;2$y", 0}}, -1, "reply:mode[2026,2]"},
-        {"reply split across reads", {{"\x1b[?62;", 0}, {"4c", 0.09}}, -1, "reply:da1[62,4]"},
         {"direct colour kept (DECRQSS)", {{"\x1bP1$r0;38;2;1;2;3m\x1b\\", 0}}, -1, "reply:rgb-ok"},
         {"direct colour kept, colons", {{"\x1bP1$r38:2::1:2:3m\x1b\\", 0}}, -1, "reply:rgb-ok"},
         {"direct colour turned to a palette colour",
@@ -121,17 +141,12 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
          -1,
          "reply:name[XTerm(388)] reply:name[tmux 3.3a]"},
 
-        // Garbage that must produce no key.
         {"OSC colour reply", {{"\x1b]11;rgb:0000/0000/0000\x07x", 0}}, -1, "'x'"},
         {"DCS reply with ST", {{"\x1bP1+r544e=787465726d\x1b\\y", 0}}, -1, "'y'"},
-        {"unknown CSI sequences", {{"\x1b[>0;276;0c\x1b[12;5R\x1b[9999~", 0}}, -1, ""},
-        {"overlong CSI", {{"\x1b[" + std::string(500, '1') + "~k", 0}}, -1, "'k'"},
         {"overlong string", {{"\x1b]" + std::string(10000, 'z') + "\x07k", 0}}, -1, "'k'"},
-        {"Alt with a letter", {{"\x1bx", 0}}, -1, ""},
-        {"NUL", {{std::string(1, '\0'), 0}}, -1, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decode(c), c.expected) << c.name;
+        EXPECT_EQ(decode(c, true), c.expected) << c.name;
     }
 }
 
@@ -207,9 +222,9 @@ TEST(InputDecoder, DecodesUtf8AsTheGameTextDoes) {
 TEST(InputDecoder, DropsWhatIsNotFinishedInTime) {
     const std::string pasteStart = "\x1b[200~";
     const Case cases[] = {
-        {"Alt+Shift+P starts a DCS string", {{"\x1bP", 0}, {"a\x03", 0.1}}, -1, "'a' Break"},
-        {"Alt+X starts an SOS string", {{"\x1bX", 0}, {"\r", 0.2}}, -1, "Enter"},
-        {"Alt+] starts an OSC string", {{"\x1b]", 0}, {"\x03", 0.1}}, -1, "Break"},
+        {"ESC P starts a DCS string", {{"\x1bP", 0}, {"a\x03", 0.1}}, -1, "'a' Break"},
+        {"ESC X starts an SOS string", {{"\x1bX", 0}, {"\r", 0.2}}, -1, "Enter"},
+        {"ESC ] starts an OSC string", {{"\x1b]", 0}, {"\x03", 0.1}}, -1, "Break"},
         {"Alt+[ starts a CSI sequence", {{"\x1b[", 0}, {"12", 0.15}}, -1, "'1' '2'"},
         {"a string silent for less", {{"\x1b]11;x", 0}, {"\x07k", 0.099}}, -1, "'k'"},
         {"an unterminated paste",
@@ -225,8 +240,130 @@ TEST(InputDecoder, DropsWhatIsNotFinishedInTime) {
          -1,
          "'1' '1' '1' '1' '1' '1' '1' '1' '1' '1' '1' 'k'"},
     };
+    // The strings while they may be answers.
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c, true), c.expected) << c.name;
+    }
+}
+
+// Alt with a key that could begin a sequence or a string, then keys typed fast or held: no
+// key is lost, whatever the pace. A terminal sends a key's sequence at once, so keys that
+// come one by one are keys; and it sends strings only in answer to a query.
+TEST(InputDecoder, KeysTypedAfterAltWithAnyKeyAreKept) {
+    const struct {
+        const char* name;
+        const char* bytes;
+    } alts[] = {
+        {"Alt+Shift+P", "\x1bP"}, {"Alt+Shift+X", "\x1bX"}, {"Alt+]", "\x1b]"},
+        {"Alt+_", "\x1b_"},       {"Alt+^", "\x1b^"},       {"Alt+[", "\x1b["},
+        {"Alt+Shift+O", "\x1bO"},
+    };
+    const std::string held(80, '7');
+    const struct {
+        std::string keys;
+        std::string expected;
+    } bursts[] = {
+        {"123", "'1' '2' '3'"},
+        {"abc\r", "'a' 'b' 'c' Enter"},
+        {"0;5P", "'0' ';' '5' 'P'"},
+        {"\xc3\xa8x", "'\u00e8' 'x'"},
+        {held, describe(std::vector<InputEvent>(held.size(),
+                                                [] {
+                                                    InputEvent seven;
+                                                    seven.kind = InputEvent::Kind::Character;
+                                                    seven.character = U'7';
+                                                    return seven;
+                                                }()))},
+    };
+    for (const bool answered : {false, true}) {
+        for (const auto& alt : alts) {
+            for (const auto& burst : bursts) {
+                for (const double intervalSeconds : {0.02, 0.05, 0.09}) {
+                    SCOPED_TRACE(std::string(alt.name) + " then " + burst.keys.substr(0, 5) +
+                                 " every " + std::to_string(std::lround(intervalSeconds * 1000)) +
+                                 " ms" + (answered ? ", the start-up queries answered" : ""));
+                    InputDecoder decoder;
+                    std::vector<InputEvent> events;
+                    if (answered) {
+                        decoder.awaitReplies(0);
+                        events = decoder.feed("\x1b[?62c", 0.5);
+                    }
+                    double at = 1.0;
+                    auto more = decoder.feed(alt.bytes, at);
+                    events.insert(events.end(), more.begin(), more.end());
+                    // UTF-8 comes whole, a key at a time.
+                    for (std::size_t i = 0; i < burst.keys.size(); ++i) {
+                        const bool lead = (burst.keys[i] & 0xC0) == 0xC0;
+                        at += intervalSeconds;
+                        more = decoder.feed(burst.keys.substr(i, lead ? 2 : 1), at);
+                        i += lead ? 1 : 0;
+                        events.insert(events.end(), more.begin(), more.end());
+                    }
+                    more = decoder.poll(at + 1.0);
+                    events.insert(events.end(), more.begin(), more.end());
+                    const std::string prefix = answered ? "reply:da1[62] " : "";
+                    EXPECT_EQ(describe(events), prefix + burst.expected);
+                }
+            }
+        }
+    }
+}
+
+// Keys read together with the Alt key before them (the game was busy) are keys as well, once
+// the keys after them come one by one; a key's sequence in pieces over a slow link is a key.
+TEST(InputDecoder, TellsKeysTypedFromASequenceInPieces) {
+    const Case cases[] = {
+        {"Alt+[ read with 1", {{"\x1b[1", 0}, {"2", 0.05}, {"3", 0.1}}, 1, "'1' '2' '3'"},
+        {"Alt+O read with 1", {{"\x1bO1", 0}, {"2", 0.05}}, 1, "'1' '2'"},
+        {"Esc, then [ and x", {{"\x1b", 0}, {"[", 0.05}, {"x", 0.1}}, -1, "Esc '[' 'x'"},
+        {"Esc, then 1 soon after", {{"\x1b", 0}, {"1", 0.05}}, -1, "Esc '1'"},
+        {"Esc, then Enter soon after", {{"\x1b", 0}, {"\r", 0.05}}, -1, "Esc Enter"},
+        {"Alt+[, then Enter", {{"\x1b[", 0}, {"\r", 0.05}}, -1, "Enter"},
+        {"Alt+[, then Esc", {{"\x1b[", 0}, {"\x1b", 0.05}}, 1, "Esc"},
+        {"F5 in pieces", {{"\x1b[1", 0}, {"5", 0.05}, {"~", 0.1}}, -1, "F5"},
+        {"Up in pieces", {{"\x1b", 0}, {"[", 0.05}, {"A", 0.1}}, -1, "Up"},
+        {"a cut sequence is dropped", {{"\x1b[1;5", 0}}, 1, ""},
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(decode(c), c.expected) << c.name;
+    }
+}
+
+// Strings are answers only while the start-up queries' answers are on their way: the
+// primary attributes, answered last, end the wait, and so does its deadline.
+TEST(InputDecoder, TakesStringsOnlyWhileAnswersAreAwaited) {
+    const std::string colours = "\x1bP1$r0;38;2;1;2;3m\x1b\\";
+    const struct {
+        const char* name;
+        double awaitedAt;  // negative: never awaited
+        std::vector<Chunk> chunks;
+        const char* expected;
+    } cases[] = {
+        {"never awaited",
+         -1,
+         {{colours, 0}},
+         "'1' '$' 'r' '0' ';' '3' '8' ';' '2' ';' '1' ';' "
+         "'2' ';' '3' 'm'"},
+        {"awaited", 0, {{colours + "\x1b[?62c", 0.5}}, "reply:rgb-ok reply:da1[62]"},
+        {"after the primary attributes",
+         0,
+         {{"\x1b[?62c", 0.5}, {"\x1bPq", 1.0}},
+         "reply:da1[62] 'q'"},
+        {"past the deadline", 0, {{"\x1bPq", InputDecoder::replySeconds}}, "'q'"},
+        {"just before the deadline", 0, {{"\x1bPq", InputDecoder::replySeconds - 0.01}}, ""},
+        {"awaited again later", 5, {{"\x1b_Gi=31;OK\x1b\\", 6}}, "reply:gfx-ok"},
+    };
+    for (const auto& c : cases) {
+        InputDecoder decoder;
+        if (c.awaitedAt >= 0) {
+            decoder.awaitReplies(c.awaitedAt);
+        }
+        std::vector<InputEvent> events;
+        for (const Chunk& chunk : c.chunks) {
+            auto more = decoder.feed(chunk.bytes, chunk.atSeconds);
+            events.insert(events.end(), more.begin(), more.end());
+        }
+        EXPECT_EQ(describe(events), c.expected) << c.name;
     }
 }
 
@@ -292,6 +429,7 @@ TEST(InputDecoder, AsksToBePolledWhileASequenceOrAPasteIsUnfinished) {
     };
     for (const auto& c : cases) {
         InputDecoder decoder;
+        decoder.awaitReplies(2.0);
         decoder.feed(c.bytes, 2.0);
         ASSERT_TRUE(decoder.deadline()) << c.bytes;
         EXPECT_DOUBLE_EQ(*decoder.deadline(), 2.0 + c.silence);

@@ -14,6 +14,9 @@ namespace {
 
 // Between two key polls the picture is refreshed at most this often.
 constexpr double pumpPresentSeconds = 1.0 / 60.0;
+// Input that keeps the decoder unsure (a paste whose end never comes) holds the game no
+// longer than this.
+constexpr double maxInputHoldSeconds = 1.0;
 
 // The private mode in which a terminal shows a frame at once (synchronized output); the
 // start-up queries ask whether it is known.
@@ -130,6 +133,7 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalSession& session, const TerminalOptio
         queries.erase(queries.find("\x1b[>0q"), 5);
     }
     output(queries);
+    decoder_.awaitReplies(realSeconds());
     // Sixteen colours are the terminal's own, often far from the PC's: they are set to the
     // PC's for the game, and the way out gives the terminal its own back.
     if (writer_.colorMode() == ColorMode::Palette16) {
@@ -195,7 +199,8 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     for (int i = session_.takeInterrupts(); i > 0; --i) {
         machine.keyboard.pressBreak();
     }
-    const bool keyTaken = takeInput(machine);
+    bool keyTaken = takeInput(machine);
+    keyTaken = settleInput(machine) || keyTaken;
     if (size_.columns > 0 && size_.rows > 0 &&
         (size_.columns < neededColumns || size_.rows < neededRows)) {
         waitWhileTooSmall();
@@ -237,6 +242,25 @@ bool TerminalFrontEnd::takeInput(Machine& machine) {
     const std::string bytes = session_.read();
     const double now = realSeconds();
     return apply(bytes.empty() ? decoder_.poll(now) : decoder_.feed(bytes, now), machine);
+}
+
+bool TerminalFrontEnd::settleInput(Machine& machine) {
+    if (!decoder_.deadline()) {
+        return false;
+    }
+    const double start = realSeconds();
+    bool keyTaken = false;
+    for (auto deadline = decoder_.deadline(); deadline; deadline = decoder_.deadline()) {
+        const double now = realSeconds();
+        if (now - start >= maxInputHoldSeconds) {
+            break;
+        }
+        session_.waitForInput(
+            std::max(0.0, std::min(*deadline, start + maxInputHoldSeconds) - now));
+        keyTaken = takeInput(machine) || keyTaken;
+    }
+    frozenSeconds_ += realSeconds() - start;
+    return keyTaken;
 }
 
 bool TerminalFrontEnd::apply(const std::vector<InputEvent>& events, Machine& machine) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace brivantelo::terminal {
 namespace {
@@ -70,6 +71,8 @@ struct RestoreState {
     volatile std::sig_atomic_t interrupts = 0;
     volatile std::sig_atomic_t resized = 0;
     volatile std::sig_atomic_t continued = 0;
+    // Continues counted, so that a stop can tell whether it happened.
+    volatile std::sig_atomic_t continues = 0;
 };
 RestoreState state;
 
@@ -188,6 +191,7 @@ void onResize(int) {
 
 void onContinue(int) {
     const int saved = errno;
+    state.continues = state.continues + 1;
     // Whoever stopped us (SIGSTOP as well as a suspend key), the shell has had the terminal
     // since and left it cooked: it is taken again whole.
     if (state.active && state.inFd >= 0) {
@@ -198,10 +202,76 @@ void onContinue(int) {
     errno = saved;
 }
 
+// Async-signal-safe: the parent of `pid` as /proc tells it, -1 when it cannot be read.
+pid_t parentOf(pid_t pid) {
+    char path[32] = "/proc/";
+    std::size_t length = 6;
+    char digits[16];
+    std::size_t count = 0;
+    for (auto rest = static_cast<unsigned long>(pid); rest > 0 || count == 0; rest /= 10) {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+    }
+    while (count > 0) {
+        path[length++] = digits[--count];
+    }
+    for (const char c : std::string_view("/stat")) {
+        path[length++] = c;
+    }
+    path[length] = 0;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    char line[512];
+    const ssize_t got = ::read(fd, line, sizeof line);
+    close(fd);
+    if (got <= 0) {
+        return -1;
+    }
+    // "pid (name) state ppid ...": the name may hold anything, so the last ')' ends it.
+    const std::string_view text(line, static_cast<std::size_t>(got));
+    const std::size_t nameEnd = text.rfind(')');
+    if (nameEnd == std::string_view::npos || nameEnd + 4 >= text.size()) {
+        return -1;
+    }
+    pid_t parent = 0;
+    for (std::size_t i = nameEnd + 4; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        parent = parent * 10 + (text[i] - '0');
+    }
+    return parent;
+}
+
+// Async-signal-safe. Only a job control shell takes a stop and gives the terminal back on
+// `fg`: one in our session, in a process group other than ours, above the processes of our
+// group. Without one the group is orphaned (the game as a terminal's own process: tmux new,
+// xterm -e, ssh host brivantelo), and the kernel discards the stop.
+bool stopCanBeTaken() {
+    const pid_t group = getpgrp();
+    const pid_t session = getsid(0);
+    pid_t ancestor = getppid();
+    for (int depth = 0; depth < 64 && ancestor > 1; ++depth) {
+        if (getsid(ancestor) != session) {
+            return false;
+        }
+        if (getpgid(ancestor) != group) {
+            return true;
+        }
+        ancestor = parentOf(ancestor);
+    }
+    return false;
+}
+
 void install(int signal, void (*handler)(int), int flags);
 
 void onStop(int) {
     const int saved = errno;
+    // A stop nobody can take would leave the game running on a cooked terminal, where no
+    // question can be answered: it is ignored, and the terminal kept.
+    if (!stopCanBeTaken()) {
+        errno = saved;
+        return;
+    }
+    const std::sig_atomic_t continuesBefore = state.continues;
     restoreTerminal();
     // Stopped as usual; onContinue takes the terminal again.
     std::signal(SIGTSTP, SIG_DFL);
@@ -211,6 +281,13 @@ void onStop(int) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     std::raise(SIGTSTP);
     install(SIGTSTP, onStop, SA_RESTART);
+    // Not stopped after all (the shell went away meanwhile): the terminal is taken back at
+    // once, and the screen drawn anew.
+    if (state.continues == continuesBefore && state.active && state.inFd >= 0) {
+        enterTerminal();
+        state.continued = 1;
+        wake();
+    }
     errno = saved;
 }
 

@@ -42,6 +42,21 @@ def test_a_pasted_line_end_is_not_enter(start):
     game.wait_text("COME TI CHIAMI GIOC.  1 ?")
 
 
+def test_keys_typed_fast_after_alt_with_a_key_are_kept(start):
+    game = start()
+    game.open_registration()
+    for alt in ("M-X", "M-["):
+        game.press(alt)
+        # A key every 50 ms, as a quick typist types.
+        for key in "123":
+            time.sleep(0.05)
+            game.type(key)
+        game.wait_text("Quanti giocatori (1-4)? 123", 5)
+        game.press("BSpace", "BSpace", "BSpace")
+        game.wait_until("the answer cleared",
+                        lambda: "(1-4)? 1" not in "\n".join(game.lines()), 5)
+
+
 def test_a_race_runs_on_the_page_and_its_winner_is_named(start):
     game = to_first_bet(start)
     game.type("2")

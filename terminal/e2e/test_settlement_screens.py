@@ -78,5 +78,29 @@ def test_players_who_lose_everything_are_dropped(start):
     game.wait_text_at(10, 15, "Premi:", 15)
 
 
+def test_an_esc_sent_with_the_last_answer_skips_the_standings(start):
+    game = start()
+    game.open_registration()
+    game.type("1")
+    game.press("Enter")
+    game.wait_text("COME TI CHIAMI GIOC.  1 ?")
+    game.type("Ada")
+    game.press("Enter")
+    game.wait_text("Ada,su che cavallo punti (batti il numero)?")
+    # Typed ahead in one burst: the game ends, and the Esc is in the buffer before the
+    # standings read it, as in the window, although the decoder waits before it knows it.
+    game.send_bytes(b"0\r\x1b")
+    standings = []
+
+    def menu():
+        screen = "\n".join(game.lines())
+        if "H O R S E" in screen:
+            standings.append(screen)
+        return game.text_at(10, 15, 6) == "Premi:"
+
+    game.wait_until("the menu", menu, 20)
+    check(not standings, "the standings were shown:\n" + "".join(standings[:1]), game)
+
+
 if __name__ == "__main__":
     run_tests(globals())

@@ -2,6 +2,7 @@
 """The terminal front end itself: bell, Ctrl+Break, signals, restore, size, the border."""
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -10,7 +11,7 @@ import time
 # The helper is imported from the source tree, which must stay free of caches.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from tmuxlib import check, nearest_256, run_tests  # noqa: E402
+from tmuxlib import Game, check, nearest_256, run_tests  # noqa: E402
 
 TITLE_PROMPT = (23, 27, "Premi un tasto per iniziare.")
 
@@ -49,16 +50,56 @@ def test_every_deadly_signal_gives_the_terminal_back(start):
         game.close()
 
 
-def test_a_stop_gives_the_shell_its_terminal_and_a_continue_takes_it_back(start):
+def raw(game):
+    """Whether the pane's terminal is raw: no line editing, no echo, no signal keys."""
+    settings = subprocess.run(["stty", "-a", "-F", game.info("#{pane_tty}")],
+                              capture_output=True, text=True).stdout.split()
+    return all(flag in settings for flag in ("-icanon", "-echo", "-isig"))
+
+
+def test_a_stop_no_shell_can_take_leaves_the_game_playing(start):
+    # The game is the pane's own process: nobody above it could give it the terminal back.
     game = start()
     game.wait_text_at(*TITLE_PROMPT)
+    given_back = game.output().count(b"\x1b[?1049l")
     game.signal(signal.SIGTSTP)
-    game.wait_until("the main screen", lambda: game.info("#{alternate_on}") == "0", 5)
-    game.signal(signal.SIGCONT)
-    game.wait_until("the game's screen", lambda: game.info("#{alternate_on}") == "1", 5)
-    game.wait_text_at(*TITLE_PROMPT)
     game.press("x")
     game.wait_text_at(10, 15, "Premi:")
+    check(game.info("#{alternate_on}") == "1", "the game left its screen", game)
+    check(raw(game), "the terminal is not raw", game)
+    check(game.output().count(b"\x1b[?1049l") == given_back, "the terminal was given back",
+          game)
+
+
+def test_a_stop_from_a_shell_gives_it_the_terminal_and_fg_takes_it_back(start):
+    game = start()  # only for the binary's path
+    shell = Game(shutil.which("bash") or "/bin/bash", args=("--norc", "--noprofile", "-i"),
+                 env=("PS1='ready$ '", "HISTFILE=/dev/null"))
+    try:
+        shell.wait_text("ready$")
+        shell.type("'%s' --terminal --colors=256" % game.binary)
+        shell.press("Enter")
+        shell.wait_text_at(*TITLE_PROMPT)
+        children = "/proc/%d/task/%d/children" % (shell.pid, shell.pid)
+        with open(children) as listed:
+            (pid,) = [int(child) for child in listed.read().split()]
+
+        def state():
+            with open("/proc/%d/stat" % pid) as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0]
+
+        os.kill(pid, signal.SIGTSTP)
+        shell.wait_until("the game to stop", lambda: state() == "T", 5)
+        shell.wait_until("the main screen", lambda: shell.info("#{alternate_on}") == "0", 5)
+        shell.type("fg")
+        shell.press("Enter")
+        shell.wait_until("the game's screen", lambda: shell.info("#{alternate_on}") == "1", 5)
+        shell.wait_text_at(*TITLE_PROMPT)
+        shell.press("x")
+        shell.wait_text_at(10, 15, "Premi:")
+        check(raw(shell), "the terminal is not raw", shell)
+    finally:
+        shell.close()
 
 
 def test_esc_in_the_menu_ends_the_program_cleanly(start):

@@ -1,8 +1,11 @@
 // Terminal input bytes turned into keys: every common terminal's function keys, Esc after a
 // short silence, typed UTF-8, bracketed paste, and the replies to our start-up queries.
+// Alt with a key gives no key, and never takes the keys typed after it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,30 +65,49 @@ class InputDecoder {
     // With the kitty keyboard protocol the Esc key comes as a sequence of its own: a lone Esc
     // byte is then almost surely the start of a sequence, and waits longer still.
     static constexpr double kittyEscapeSilenceSeconds = 1.0;
-    // A control sequence or string still unfinished after this much silence is dropped, and
-    // so is the rest of a paste whose end never comes (pastes may come slower, over a
-    // network): nothing a terminal sends can hold up the keys typed after it for longer.
+    // A control sequence or string still unfinished after this much silence is dropped (or
+    // typed, where its bytes came one by one), and so is the rest of a paste whose end never
+    // comes (pastes may come slower, over a network): nothing a terminal sends can hold up
+    // the keys typed after it for longer.
     static constexpr double sequenceSilenceSeconds = 0.1;
     static constexpr double pasteSilenceSeconds = 0.5;
+    // A terminal sends a key's whole sequence at once, so its bytes come together; a byte
+    // that comes this long after the one before was typed on its own. Esc, or Alt with [ or
+    // O, and the keys after it at a typist's pace are then those keys, not a sequence (one
+    // that still makes a key, come in pieces over a slow link, is that key).
+    static constexpr double typedGapSeconds = 0.01;
+    // How long the answers to the start-up queries are awaited at most, for a terminal that
+    // never answers the primary attributes.
+    static constexpr double replySeconds = 3.0;
 
     // Decodes bytes that arrived at `nowSeconds`; returns the events now complete.
     std::vector<InputEvent> feed(std::string_view bytes, double nowSeconds);
     // Called when no bytes came: a pending lone Esc becomes the key once it has waited long
-    // enough, a sequence cut off by silence is dropped.
+    // enough, a sequence cut off by silence is dropped (or typed).
     std::vector<InputEvent> poll(double nowSeconds);
     // When `poll` should be called next, if anything is pending.
     std::optional<double> deadline() const;
     // The terminal has taken the kitty keyboard protocol.
     void setKittyKeyboard() { escapeSilence_ = kittyEscapeSilenceSeconds; }
+    // The start-up queries went out at `nowSeconds`. A terminal sends a control string (DCS,
+    // APC, OSC, PM, SOS) only in answer to a query, so only until their answers are in, or
+    // `replySeconds` have passed, do ESC P, _, ], ^ and X begin a string; at any other time
+    // they are Alt with a key. The primary attributes are asked last and every terminal
+    // answers them, in order: their answer ends the wait, so any query sent before them is
+    // awaited with the others.
+    void awaitReplies(double nowSeconds) { repliesUntilSeconds_ = nowSeconds + replySeconds; }
 
   private:
     enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, String, StringEscape, Paste };
 
+    // One byte that arrived at `nowSeconds`.
+    void step(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
     void ground(unsigned char byte, std::vector<InputEvent>& out);
-    void escape(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
-    void csi(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
-    void ss3(unsigned char byte, std::vector<InputEvent>& out);
-    void linuxFunction(unsigned char byte, std::vector<InputEvent>& out);
+    // `alone`: the byte came a while after the one before it (typedGapSeconds).
+    void escape(unsigned char byte, double nowSeconds, bool alone, std::vector<InputEvent>& out);
+    void csi(unsigned char byte, double nowSeconds, bool alone, std::vector<InputEvent>& out);
+    void ss3(unsigned char byte, bool alone, std::vector<InputEvent>& out);
+    void linuxFunction(unsigned char byte, bool alone, std::vector<InputEvent>& out);
     // OSC, DCS, APC, PM and SOS strings, up to their ST, BEL, CAN or SUB.
     void controlString(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
     void dispatchCsi(std::vector<InputEvent>& out);
@@ -96,9 +118,28 @@ class InputDecoder {
     void endUtf8(std::vector<InputEvent>& out);
     void expireEscape(double nowSeconds, std::vector<InputEvent>& out);
     void expireSequence(double nowSeconds, std::vector<InputEvent>& out);
+    // Keeps a byte of a key's sequence (ESC [ or ESC O and what follows); true when the bytes
+    // kept were typed after all and this byte shows it: it cannot go on a sequence, or no
+    // key's sequence is this long.
+    bool hold(unsigned char byte, bool alone);
+    bool typed() const { return typedFrom_ != noTypedByte && !heldOverflow_; }
+    // The bytes kept were typed: Alt with [ or O is no key, the rest is decoded afresh.
+    void typedAfterAll(std::vector<InputEvent>& out);
+    // A sequence ends as a key (or an answer) if anything comes of it; otherwise its bytes
+    // typed one by one are keys after all.
+    void endSequence(std::size_t eventsBefore, std::vector<InputEvent>& out);
+
+    static constexpr std::size_t noTypedByte = std::numeric_limits<std::size_t>::max();
 
     State state_ = State::Ground;
     double escapeSeconds_ = 0;
+    // Until when the answers to the start-up queries are awaited.
+    double repliesUntilSeconds_ = std::numeric_limits<double>::lowest();
+    // The bytes of the key's sequence being decoded, from its ESC, and where those that came
+    // one by one begin (noTypedByte while all came together).
+    std::string held_;
+    std::size_t typedFrom_ = noTypedByte;
+    bool heldOverflow_ = false;
     double escapeSilence_ = escapeSilenceSeconds;
     std::string sequence_;
     bool sequenceOverflow_ = false;

@@ -39,7 +39,7 @@ struct Capabilities {
 
 // The queries sent once at start: kitty keyboard, kitty graphics, cell size, synchronized
 // output, direct colour, the terminal's name and version, and the primary attributes last,
-// which every terminal answers.
+// which every terminal answers: the decoder awaits the answers of every query sent before them.
 extern const char startupQueries[];
 
 // Whether a terminal that gives this name and version (its XTVERSION answer) shows DEC
@@ -123,6 +123,10 @@ class TerminalFrontEnd : public FrontEnd {
     // Each is true when a key (or Ctrl+Break) was handed to the machine.
     bool service(Machine& machine, bool presentNow);
     bool takeInput(Machine& machine);
+    // Keys count from when their bytes came: while the decoder cannot yet tell what came (a
+    // lone Esc waits for its silence), the game is held at that moment, so that a key typed
+    // ahead is in the buffer before the program reads on, as in the window.
+    bool settleInput(Machine& machine);
     bool apply(const std::vector<InputEvent>& events, Machine& machine);
     void takeReply(const TerminalReply& reply);
     void present(Machine& machine);
