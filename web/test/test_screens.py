@@ -58,7 +58,7 @@ def main():
 
             game.press("Escape")
             game.run_until("brivantelo.ended()", "the end of the program")
-            if chromium.evaluate("document.getElementById('again').hidden"):
+            if chromium.evaluate("document.getElementById('ended').hidden"):
                 raise driving.Failure("the ended page offers no way to start again")
             print("ok: Esc in the menu ends the program; the page offers to start again")
     finally:
