@@ -139,6 +139,16 @@ def desktop(url):
         game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
         game.press("Enter")
         game.run_until_text("per giocare.", key_wait=True)
+        wait_for_reader(chromium, "per giocare")
+        # The menu's blinking line changes no text: the live region stays as it is.
+        chromium.evaluate("window.readerChanges = 0; new MutationObserver(() => "
+                          "++window.readerChanges).observe(document.getElementById("
+                          "'screen-text'), {childList: true, characterData: true, subtree: true})")
+        game.run_until("brivantelo.figures.framesPut >= " +
+                       str(chromium.evaluate("brivantelo.figures.framesPut") + 4),
+                       "four blinks of the menu", limit_ms=10_000)
+        if chromium.evaluate("window.readerChanges"):
+            raise driving.Failure("the menu's blinks changed the live region")
         game.press("Escape")
         game.run_until("brivantelo.ended()", "the end of the program")
         notice = chromium.evaluate("(e => e.hidden ? '' : e.innerText)("
@@ -149,7 +159,8 @@ def desktop(url):
         game.press("Enter")
         game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
         wait_for_reader(chromium, "Premi un tasto per iniziare.")
-        print("ok: Esc at the menu shows the end text; Enter brings the title back")
+        print("ok: blinks leave the live region alone; Esc at the menu shows the end text; "
+              "Enter brings the title back")
 
         wait_for(chromium, "navigator.serviceWorker.getRegistration().then(r => "
                            "!!r && !!r.active && r.active.state === 'activated')",
