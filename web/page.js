@@ -14,6 +14,8 @@ const brivanteloPage = (() => {
   // What the text field holds between two inputs: something for a phone's Backspace to erase.
   const typingRest = '.';
   const endText = 'Il programma è terminato. Premi un tasto per ricominciare.';
+  // The longest delay a timer takes; a longer sleep wakes then and sleeps on.
+  const longestTimerMs = 0x7FFFFFFF;
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', {alpha: false});
@@ -86,7 +88,7 @@ const brivanteloPage = (() => {
       return;
     }
     wakeProgram = wakeUp;
-    sleepTimer = setTimeout(wake, ms);
+    sleepTimer = setTimeout(wake, Math.min(ms, longestTimerMs));
   }
 
   // A page that was frozen (a hidden tab, a phone's browser in the background) may have lost

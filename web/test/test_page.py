@@ -91,17 +91,27 @@ def phone(url):
         print("ok: the picture spans the width, the keys (>= 44 x 44) stand under it")
 
         tap_key(chromium, "F2")
-        for answer in ("1", "Anna"):
+        # The player count: typed on the phone's keyboard, ended by the on-screen Enter. The
+        # name: a slip erased by the keyboard's Backspace, ended by its Enter.
+        for typing, answer, end in ((["1"], "1", lambda: tap_key(chromium, "Enter")),
+                                    (["Annx", None, "a"], "Anna",
+                                     lambda: browser.press(chromium, "Enter"))):
             game.run_until_key_wait()
             tap_picture(chromium)
             wait_for(chromium, "document.activeElement.id === 'typing'", "the text field")
-            chromium.page("Input.insertText", text=answer)
-            game.run_until_text(answer)
+            for text in typing:
+                if text is None:
+                    chromium.evaluate("document.execCommand('delete')")
+                else:
+                    chromium.page("Input.insertText", text=text)
+            game.run_until(f"brivantelo.screenText().includes({answer!r}) && "
+                           "!brivantelo.screenText().includes('Annx')", repr(answer))
             wait_for_reader(chromium, answer)
-            tap_key(chromium, "Enter")
+            end()
         # Registered: the betting asks Anna.
         game.run_until_text("Anna,su che cavallo punti", key_wait=True)
-        print("ok: F2 starts a game; taps and the phone's keyboard answer and register Anna")
+        print("ok: F2 starts a game; taps and the phone's keyboard (Backspace and Enter too) "
+              "answer and register Anna")
     finally:
         chromium.close()
 
