@@ -407,8 +407,11 @@ const brivanteloPage = (() => {
     if (audioContext === null) {
       return;
     }
+    // The speaker, then what the test variant adds to it, in that order.
+    const workletModules = ['speaker_worklet.js', ...(probe ? probe.workletModules : [])];
     Promise.all([
-      audioContext.audioWorklet.addModule('speaker_worklet.js'),
+      workletModules.reduce((loaded, name) => loaded.then(() =>
+                                audioContext.audioWorklet.addModule(name)), Promise.resolve()),
       fetch('speaker_synth.wasm').then((response) => response.arrayBuffer()),
     ]).then(([, module]) => {
       const node = new AudioWorkletNode(audioContext, 'brivantelo-speaker', {

@@ -14,6 +14,7 @@
   let wokeAt = null;
 
   brivanteloPage.watch({
+    workletModules: ['speaker_capture.js'],
     runtimeReady: (now) => {
       figures.runtimeReadyMs = now;
     },

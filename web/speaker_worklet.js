@@ -17,8 +17,6 @@ class BrivanteloSpeaker extends AudioWorkletProcessor {
     }
     this.synth.speaker_create();
     this.backlog = [];
-    // A capture for tests: the output from `from` on, `samples.length` samples.
-    this.capture = null;
     this.port.onmessage = (message) => {
       const data = message.data;
       if (data.segments) {
@@ -27,11 +25,16 @@ class BrivanteloSpeaker extends AudioWorkletProcessor {
           this.backlog.push(data.segments.subarray(i, i + size));
         }
         this.schedule();
-      } else if (data.capture) {
-        this.capture = {samples: new Float32Array(data.capture), length: 0, from: -1};
+      } else {
+        this.otherMessage(data);
       }
     };
   }
+
+  // What a module loaded after this one (the test variant's) may do with other messages and
+  // with each rendered block.
+  otherMessage() {}
+  rendered() {}
 
   schedule() {
     const {start, end, frequency, voice} = this.layout;
@@ -66,22 +69,10 @@ class BrivanteloSpeaker extends AudioWorkletProcessor {
     for (let c = 1; c < outputs[0].length; ++c) {
       outputs[0][c].set(samples);
     }
-    const capture = this.capture;
-    if (capture) {
-      if (capture.from < 0) {
-        capture.from = currentFrame;
-      }
-      const n = Math.min(samples.length, capture.samples.length - capture.length);
-      capture.samples.set(samples.subarray(0, n), capture.length);
-      capture.length += n;
-      if (capture.length === capture.samples.length) {
-        this.port.postMessage({captured: capture.samples, from: capture.from},
-                              [capture.samples.buffer]);
-        this.capture = null;
-      }
-    }
+    this.rendered(samples);
     return true;
   }
 }
 
+globalThis.BrivanteloSpeaker = BrivanteloSpeaker;
 registerProcessor('brivantelo-speaker', BrivanteloSpeaker);
