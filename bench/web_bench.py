@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The browser page's figures, printed: the size of what a visitor downloads (raw and
 gzip), the time from navigation to the first frame, the CPU of the browser's processes
-while the menu waits, and the time from a key to its frame. Real time throughout.
+while the menu and a still screen wait, beside the bare canvas pages that are this
+browser's floor, and the time from a key to its frame. Real time throughout.
 
 usage: web_bench.py [--build-dir DIR] [--no-build]   (builds with the web preset first)
 """
@@ -19,28 +20,30 @@ import browser_driving as driving  # noqa: E402
 import web_build  # noqa: E402
 
 LOADS = 9
+CPU_RUNS = 5
 CPU_SECONDS = 30
 # The audio context rests after two silent seconds; the figure is taken after that.
 SETTLE_SECONDS = 5
 KEYS = 40
+# The bare pages (bare-canvas.html beside this file): a canvas the size of the window that
+# does nothing, and one that redraws a text row at the blink rate.
+ANCHORS = pathlib.Path(__file__).resolve().parent
+MENU_TARGET = 1.25
+STILL_TARGET = 1.5
 
 
 def sizes(site):
+    """Everything the page as shipped downloads and caches."""
     print("download (raw / gzip -9):")
     total_raw = total_gzip = 0
-    for name in ("brivantelo.wasm", "brivantelo.js", "speaker_synth.wasm",
-                 "speaker_worklet.js", "index.html"):
-        data = (site / name).read_bytes()
+    for path in sorted(site.iterdir()):
+        data = path.read_bytes()
         packed = len(gzip.compress(data, 9))
         total_raw += len(data)
         total_gzip += packed
-        print(f"  {name:20} {len(data) / 1024:7.1f} KB  {packed / 1024:7.1f} KB")
-    main = sum(len((site / n).read_bytes()) for n in ("brivantelo.wasm", "brivantelo.js"))
-    main_gzip = sum(len(gzip.compress((site / n).read_bytes(), 9))
-                    for n in ("brivantelo.wasm", "brivantelo.js"))
-    print(f"  .wasm + .js          {main / 1024:7.1f} KB  {main_gzip / 1024:7.1f} KB"
+        print(f"  {path.name:20} {len(data) / 1024:7.1f} KB  {packed / 1024:7.1f} KB")
+    print(f"  everything           {total_raw / 1024:7.1f} KB  {total_gzip / 1024:7.1f} KB"
           "   (target < 300 KB gzip)")
-    print(f"  everything           {total_raw / 1024:7.1f} KB  {total_gzip / 1024:7.1f} KB")
 
 
 def first_frames(url):
@@ -87,32 +90,73 @@ def cpu_seconds(pids):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
-def measure_cpu(chromium, game, what):
+def cpu_percent(chromium):
+    """The browser's CPU over CPU_SECONDS, in % of a core, after it settled."""
     time.sleep(SETTLE_SECONDS)
     pids = process_tree(chromium.process.pid)
     before, started = cpu_seconds(pids), time.monotonic()
-    frames = game.evaluate("brivantelo.figures.framesPut")
     time.sleep(CPU_SECONDS)
-    used = cpu_seconds(pids) - before
-    wall = time.monotonic() - started
-    drawn = game.evaluate("brivantelo.figures.framesPut") - frames
-    print(f"browser CPU while {what} waits for a key: {100 * used / wall:.2f} % of a core over "
-          f"{wall:.0f} s, {len(pids)} processes, {drawn / wall:.2f} frames/s (target < 2 %)")
+    return 100 * (cpu_seconds(pids) - before) / (time.monotonic() - started)
 
 
-def menu_cpu_and_latency(url):
+def bare_cpu(chromium, anchors_url, mode):
+    chromium.navigate(f"{anchors_url}bare-canvas.html?mode={mode}&fill=1")
+    deadline = time.monotonic() + 30
+    while not chromium.evaluate("typeof anchor !== 'undefined' && anchor.framesPut > 0"):
+        if time.monotonic() > deadline:
+            raise driving.Failure(f"the bare {mode} page drew nothing")
+        time.sleep(0.05)
+    return cpu_percent(chromium)
+
+
+def page_cpu(chromium, url):
+    """The menu's CPU and the still instructions' CPU."""
+    game = driving.GamePage(chromium, url, virtual=False)
+    game.run_until_key_wait()
+    game.press("Enter")
+    game.run_until_text("per giocare.", key_wait=True)
+    menu = cpu_percent(chromium)
+    game.press("F1")
+    game.run_until_text("I S T R U Z I O N I", key_wait=True)
+    still = cpu_percent(chromium)
+    return menu, still
+
+
+def cpu_beside_floor(url, anchors_url):
+    """Our page and the bare pages in the same browser, one after the other, CPU_RUNS times."""
+    figures = {"menu": [], "still": [], "blink": [], "static": []}
+    chromium = browser.Chromium()
+    try:
+        chromium.set_viewport(1024, 768)
+        for _ in range(CPU_RUNS):
+            menu, still = page_cpu(chromium, url)
+            figures["menu"].append(menu)
+            figures["still"].append(still)
+            figures["blink"].append(bare_cpu(chromium, anchors_url, "blink"))
+            figures["static"].append(bare_cpu(chromium, anchors_url, "static"))
+    finally:
+        chromium.close()
+    median = {name: statistics.median(values) for name, values in figures.items()}
+    print(f"browser CPU at 1024 x 768, % of a core, median of {CPU_RUNS} runs of "
+          f"{CPU_SECONDS} s over the whole process tree:")
+    for name, what in (("menu", "the menu (its blinking text)"),
+                       ("blink", "the bare canvas redrawing a row at the blink rate"),
+                       ("still", "the still instructions"),
+                       ("static", "the bare canvas doing nothing")):
+        runs = " ".join(f"{v:.2f}" for v in figures[name])
+        print(f"  {what:52} {median[name]:5.2f}   ({runs})")
+    for ours, floor, target in (("menu", "blink", MENU_TARGET), ("still", "static", STILL_TARGET)):
+        ratio = median[ours] / median[floor] if median[floor] > 0 else float("inf")
+        print(f"  {ours} / bare {floor}: {ratio:.2f}x (target <= {target}x)")
+
+
+def key_latency(url):
     chromium = browser.Chromium()
     try:
         chromium.set_viewport(1024, 768)
         game = driving.GamePage(chromium, url, virtual=False)
         game.run_until_key_wait()
         game.press("Enter")
-        game.run_until_text("per giocare.", key_wait=True)
-        measure_cpu(chromium, game, "the menu (its blinking text drawn 3.75 times a second)")
-        game.press("F1")
-        game.run_until_text("I S T R U Z I O N I", key_wait=True)
-        measure_cpu(chromium, game, "the instructions (a still screen)")
-        game.type(" ")
         game.run_until_text("per giocare.", key_wait=True)
 
         # Typed characters of a name: each one is echoed, so each gives a frame.
@@ -140,10 +184,11 @@ def menu_cpu_and_latency(url):
 def main():
     args = web_build.arguments(__doc__)
     site = web_build.build(args)
-    sizes(site)
-    with browser.serve(site) as url:
+    sizes(web_build.shipped_site(site))
+    with browser.serve(site) as url, browser.serve(ANCHORS) as anchors_url:
         first_frames(url)
-        menu_cpu_and_latency(url)
+        cpu_beside_floor(url, anchors_url)
+        key_latency(url)
     return 0
 
 

@@ -34,14 +34,16 @@ def preset_environment(source_dir):
 
 
 def build(args):
-    """Brings the web build up to date; returns the folder the page is served from."""
+    """Brings the web build up to date, with the test variant of the page beside the page
+    itself; returns the folder the test variant is served from (`shipped_site` gives the
+    page's own)."""
     if find_chromium() is None:
         skip("chromium is not installed")
     if shutil.which("emcc") is None:
         skip("emscripten is not installed")
     source = args.source_dir.resolve()
     build_dir = (args.build_dir or source / "build" / "web").resolve()
-    site = build_dir / "site"
+    site = build_dir / "test-site"
     if args.no_build:
         return site
     build_dir.mkdir(parents=True, exist_ok=True)
@@ -49,9 +51,15 @@ def build(args):
     with open(build_dir / ".brivantelo-web-lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         # Configured every time, so that a change of the preset reaches a kept build.
-        run(["cmake", "--preset", "web", "-B", str(build_dir)], source, environment)
+        run(["cmake", "--preset", "web", "-B", str(build_dir), "-DBRIVANTELO_WEB_TEST_HOOKS=ON"],
+            source, environment)
         run(["cmake", "--build", str(build_dir), "-j", "2"], source, environment)
     return site
+
+
+def shipped_site(test_site):
+    """The page as the web preset ships it, built beside the test variant at `test_site`."""
+    return test_site.parent / "site"
 
 
 def run(command, cwd, environment):

@@ -1,48 +1,94 @@
-// The page around the program: the canvas, the keys (the keyboard's and the on-screen row),
-// full screen, the speaker's audio worklet, and the hooks tests and benchmarks read.
-var brivanteloPage = (function() {
+// The page around the program: the canvas, the keys (the keyboard's, the on-screen row, taps
+// and the phone's own keyboard), full screen, the speaker's audio worklet, the screen as text
+// for screen readers, and the end of the program.
+const brivanteloPage = (() => {
   'use strict';
 
-  var canvas = document.getElementById('screen');
-  var context = canvas.getContext('2d', {alpha: false});
-  var inputs = [];
-  var wakeProgram = null;
-  var sleepTimer = null;
-  // For the benchmark: the first frame, frames drawn, the times from a key to its picture
-  // on the canvas and to the browser's next frame, and the time the program ran after each
-  // wake before it slept again.
-  var figures = {firstFrameMs: null, framesPut: 0, keyToFrameMs: [], keyToNextFrameMs: [],
-                 pendingKeyMs: null,
-                 wakes: 0, runMs: 0, runtimeReadyMs: null};
-  Module['onRuntimeInitialized'] = function() {
-    figures.runtimeReadyMs = performance.now();
+  // The sound protocol: each segment the program posts is these four numbers, in this order;
+  // the audio worklet is handed the same layout.
+  const segmentLayout = Object.freeze({start: 0, end: 1, frequency: 2, voice: 3, size: 4});
+  // What the program waits for (see brivantelo_wait_kind).
+  const waitKind = Object.freeze({nothing: 0, anyKey: 1, typedLine: 2});
+  // The live region is brought up to date at most this often.
+  const readerIntervalMs = 250;
+  // What the text field holds between two inputs: something for a phone's Backspace to erase.
+  const typingRest = '.';
+  const endText = 'Il programma è terminato. Premi un tasto per ricominciare.';
+  // The longest delay a timer takes; a longer sleep wakes then and sleeps on.
+  const longestTimerMs = 0x7FFFFFFF;
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', {alpha: false});
+  const picture = document.getElementById('picture');
+  const typing = document.getElementById('typing');
+  const reader = document.getElementById('screen-text');
+  const statusLine = document.getElementById('status');
+  const endNotice = document.getElementById('ended');
+  const touchKeys = document.getElementById('touch-keys');
+  const fullScreenButton = document.getElementById('full-screen');
+
+  // What the test variant of the page watches (page_hooks.js); null in the page itself.
+  let probe = null;
+
+  const inputs = [];
+  let runtimeReady = false;
+  let wakeProgram = null;
+  let sleepTimer = null;
+  let deviceWidth = 0;
+  let deviceHeight = 0;
+  let sizeChanged = false;
+  let hasEnded = false;
+  let eventBuffer = 0;
+  let readerTimer = null;
+  let readerCheckedAt = -Infinity;
+  let readerText = '';
+  let pointingTimer = null;
+  // The audio: null until the first gesture, then {context, node}.
+  let audio = null;
+  let silentFromFrame = 0;
+  let silenceTimer = null;
+  let suspendedForSilence = false;
+  let audioHeld = false;
+
+  function showStatus(text) {
+    statusLine.textContent = text;
+    statusLine.hidden = false;
+  }
+
+  Module['onRuntimeInitialized'] = () => {
+    runtimeReady = true;
+    if (probe) {
+      probe.runtimeReady(performance.now());
+    }
   };
-  var wokeAt = null;
+  Module['onAbort'] = () => {
+    showStatus('Il gioco si è fermato per un errore. Ricarica la pagina per riprovare.');
+  };
 
   // --- Sleeping and waking the program.
 
   function wake() {
     if (wakeProgram !== null) {
-      var resume = wakeProgram;
+      const resume = wakeProgram;
       wakeProgram = null;
       clearTimeout(sleepTimer);
-      wokeAt = performance.now();
-      ++figures.wakes;
+      if (probe) {
+        probe.woke(performance.now());
+      }
       resume();
     }
   }
 
   function sleep(ms, wakeUp) {
-    if (wokeAt !== null) {
-      figures.runMs += performance.now() - wokeAt;
-      wokeAt = null;
+    if (probe) {
+      probe.slept(performance.now());
     }
     if (inputs.length > 0 || sizeChanged) {
       wakeUp();
       return;
     }
     wakeProgram = wakeUp;
-    sleepTimer = setTimeout(wake, ms);
+    sleepTimer = setTimeout(wake, Math.min(ms, longestTimerMs));
   }
 
   // A page that was frozen (a hidden tab, a phone's browser in the background) may have lost
@@ -55,28 +101,41 @@ var brivanteloPage = (function() {
     if (inputs.length < 256) {
       inputs.push(event);
     }
-    if (figures.pendingKeyMs === null) {
-      figures.pendingKeyMs = timeStamp;
+    if (probe) {
+      probe.input(timeStamp);
     }
     wake();
+  }
+
+  // Asks the program whether an input event means anything to it (the page decides nothing
+  // about keys itself).
+  function meansInput(event) {
+    if (!runtimeReady || hasEnded) {
+      return false;
+    }
+    if (eventBuffer === 0) {
+      eventBuffer = Module._malloc(64);
+    }
+    stringToUTF8(event, eventBuffer, 64);
+    return Module._brivantelo_key_known(eventBuffer) === 1;
+  }
+
+  function programWaitsFor() {
+    return runtimeReady && !hasEnded && wakeProgram !== null ? Module._brivantelo_wait_kind() :
+                                                               waitKind.nothing;
   }
 
   // --- The canvas: its backing store is exactly its size in device pixels, so the browser
   // never scales the picture; the program scales it itself.
 
-  var deviceWidth = 0;
-  var deviceHeight = 0;
-  var sizeChanged = false;
-
   function measured() {
-    var box = canvas.getBoundingClientRect();
+    const box = canvas.getBoundingClientRect();
     return [Math.round(box.width * devicePixelRatio), Math.round(box.height * devicePixelRatio)];
   }
 
   function resizedTo(size) {
     if (size[0] !== deviceWidth || size[1] !== deviceHeight) {
-      deviceWidth = size[0];
-      deviceHeight = size[1];
+      [deviceWidth, deviceHeight] = size;
       sizeChanged = true;
       wake();
     }
@@ -86,9 +145,9 @@ var brivanteloPage = (function() {
   // The exact device-pixel size where the browser reports one that fits the CSS size and
   // the pixel ratio (an emulated ratio is not always in it).
   function observed(entry) {
-    var css = [Math.round(entry.contentRect.width * devicePixelRatio),
-               Math.round(entry.contentRect.height * devicePixelRatio)];
-    var box = entry.devicePixelContentBoxSize;
+    const css = [Math.round(entry.contentRect.width * devicePixelRatio),
+                 Math.round(entry.contentRect.height * devicePixelRatio)];
+    const box = entry.devicePixelContentBoxSize;
     if (box && Math.abs(box[0].inlineSize - css[0]) <= 1 &&
         Math.abs(box[0].blockSize - css[1]) <= 1) {
       return [box[0].inlineSize, box[0].blockSize];
@@ -100,8 +159,8 @@ var brivanteloPage = (function() {
     if (!window.matchMedia) {
       return;
     }
-    var query = matchMedia('(resolution: ' + devicePixelRatio + 'dppx)');
-    var changed = function() {
+    const query = matchMedia(`(resolution: ${devicePixelRatio}dppx)`);
+    const changed = () => {
       query.removeEventListener('change', changed);
       resizedTo(measured());
       watchPixelRatio();
@@ -111,7 +170,7 @@ var brivanteloPage = (function() {
   watchPixelRatio();
 
   if (typeof ResizeObserver !== 'undefined') {
-    var observer = new ResizeObserver(function(entries) {
+    const observer = new ResizeObserver((entries) => {
       resizedTo(observed(entries[entries.length - 1]));
     });
     try {
@@ -120,9 +179,7 @@ var brivanteloPage = (function() {
       observer.observe(canvas);
     }
   }
-  window.addEventListener('resize', function() {
-    resizedTo(measured());
-  });
+  window.addEventListener('resize', () => resizedTo(measured()));
 
   function canvasSize() {
     sizeChanged = false;
@@ -135,44 +192,57 @@ var brivanteloPage = (function() {
       canvas.height = height;
     }
     context.putImageData(new ImageData(bytes, width, bottom - top), 0, top);
-    var now = performance.now();
-    if (figures.firstFrameMs === null) {
-      figures.firstFrameMs = now;
+    statusLine.hidden = true;
+    if (probe) {
+      probe.framePut(performance.now());
     }
-    ++figures.framesPut;
-    if (figures.pendingKeyMs !== null) {
-      var keyMs = figures.pendingKeyMs;
-      figures.keyToFrameMs.push(now - keyMs);
-      figures.pendingKeyMs = null;
-      // The browser's next frame, which shows the new picture.
-      requestAnimationFrame(function() {
-        figures.keyToNextFrameMs.push(performance.now() - keyMs);
-      });
+    textMayHaveChanged();
+  }
+
+  // --- The screen as text, for screen readers. A frame may have changed the text; a blink
+  // changes none, so the region is left alone then.
+
+  function textMayHaveChanged() {
+    if (readerTimer !== null) {
+      return;
+    }
+    const wait = readerCheckedAt + readerIntervalMs - performance.now();
+    if (wait <= 0) {
+      // Once the program sleeps again: it is not called into while it runs.
+      readerTimer = 0;
+      queueMicrotask(readText);
+    } else {
+      readerTimer = setTimeout(readText, wait);
+    }
+  }
+
+  function readText() {
+    readerTimer = null;
+    readerCheckedAt = performance.now();
+    if (hasEnded) {
+      return;
+    }
+    showText(UTF8ToString(Module._brivantelo_readable_text()));
+  }
+
+  function showText(text) {
+    if (text !== readerText) {
+      readerText = text;
+      reader.textContent = text;
     }
   }
 
   // --- Keys. The game's keys are kept from the browser (F1 is its help, Esc ends its full
   // screen); shortcuts with Ctrl, Alt or Meta stay the browser's, but for Ctrl+C.
 
-  var namedKeys = {
-    F1: 1, F2: 1, F3: 1, F4: 1, F5: 1, F6: 1, F7: 1, F8: 1, F9: 1, F10: 1,
-    Escape: 1, Esc: 1, Enter: 1, Backspace: 1, Tab: 1, ArrowUp: 1, ArrowDown: 1,
-    ArrowLeft: 1, ArrowRight: 1, Home: 1, End: 1, PageUp: 1, PageDown: 1, Insert: 1,
-    Delete: 1, Del: 1,
-  };
-
-  function isCharacter(key) {
-    return key.length > 0 && Array.from(key).length === 1;
-  }
-
-  window.addEventListener('keydown', function(event) {
+  window.addEventListener('keydown', (event) => {
     if (event.isComposing) {
       return;
     }
     hideTouchKeys();
     startAudio();
-    var key = event.key;
-    var altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    const key = event.key;
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if (key === 'F11') {
       event.preventDefault();
       if (!event.repeat) {
@@ -189,18 +259,75 @@ var brivanteloPage = (function() {
     if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph) {
       return;
     }
-    if (namedKeys[key] === 1) {
+    if (hasEnded) {
       event.preventDefault();
-      push('K' + key, event.timeStamp);
-    } else if (isCharacter(key)) {
+      if (!event.repeat) {
+        startAgain();
+      }
+      return;
+    }
+    const input = `K${key}`;
+    if (meansInput(input)) {
       event.preventDefault();
-      push('C' + key, event.timeStamp);
+      push(input, event.timeStamp);
     }
   });
 
-  // --- The on-screen keys, for touch devices without a keyboard.
+  // --- Touch. A tap on the picture is a key where the program waits for any key; where it
+  // waits for a typed line, it focuses the text field, so that a phone opens its keyboard.
+  // What is typed there reaches the program as typed keys.
 
-  var touchKeys = document.getElementById('touch-keys');
+  // The end of a tap rather than its click, which a browser may leave out after a touch that
+  // changed the page (the on-screen keys appearing).
+  picture.addEventListener('pointerup', (event) => {
+    if (!event.isPrimary || event.button > 0) {
+      return;
+    }
+    startAudio();
+    if (hasEnded) {
+      startAgain();
+      return;
+    }
+    const waiting = programWaitsFor();
+    if (waiting === waitKind.typedLine) {
+      typing.focus({preventScroll: true});
+    } else if (waiting === waitKind.anyKey) {
+      push('K ', event.timeStamp);
+    }
+  });
+
+  function restTyping() {
+    typing.value = typingRest;
+    typing.setSelectionRange(typingRest.length, typingRest.length);
+  }
+  restTyping();
+
+  function typed(text, timeStamp) {
+    for (const character of text) {
+      push(character === '\n' ? 'KEnter' : `C${character}`, timeStamp);
+    }
+  }
+
+  typing.addEventListener('input', (event) => {
+    if (event.isComposing) {
+      return;
+    }
+    const type = event.inputType || '';
+    if (type === 'insertLineBreak' || type === 'insertParagraph') {
+      push('KEnter', event.timeStamp);
+    } else if (type.startsWith('delete')) {
+      push('KBackspace', event.timeStamp);
+    } else if (event.data) {
+      typed(event.data, event.timeStamp);
+    }
+    restTyping();
+  });
+  typing.addEventListener('compositionend', (event) => {
+    typed(event.data || '', event.timeStamp);
+    restTyping();
+  });
+
+  // The on-screen keys, for touch devices without a keyboard.
 
   function showTouchKeys() {
     document.body.classList.add('touch');
@@ -210,23 +337,25 @@ var brivanteloPage = (function() {
     document.body.classList.remove('touch');
   }
 
-  if (touchKeys) {
-    touchKeys.addEventListener('pointerdown', function(event) {
-      var button = event.target.closest('button');
-      if (!button) {
-        return;
-      }
-      event.preventDefault();
-      startAudio();
-      var key = button.getAttribute('data-key');
-      push((namedKeys[key] === 1 ? 'K' : 'C') + key, event.timeStamp);
-    });
-  }
+  touchKeys.addEventListener('pointerdown', (event) => {
+    const button = event.target.closest('button');
+    if (!button) {
+      return;
+    }
+    // The text field keeps the focus, and the phone its keyboard.
+    event.preventDefault();
+    startAudio();
+    if (hasEnded) {
+      startAgain();
+      return;
+    }
+    push(`K${button.dataset.key}`, event.timeStamp);
+  });
   if (window.matchMedia && matchMedia('(pointer: coarse)').matches &&
       !matchMedia('(any-pointer: fine)').matches) {
     showTouchKeys();
   }
-  window.addEventListener('touchstart', function() {
+  window.addEventListener('touchstart', () => {
     showTouchKeys();
     startAudio();
   }, {passive: true});
@@ -234,105 +363,90 @@ var brivanteloPage = (function() {
   // --- Full screen.
 
   function toggleFullScreen() {
-    var root = document.documentElement;
+    const root = document.documentElement;
     if (document.fullscreenElement) {
-      document.exitFullscreen().catch(function() {});
+      document.exitFullscreen().catch(() => {});
     } else if (root.requestFullscreen) {
-      root.requestFullscreen().catch(function() {});
+      root.requestFullscreen().catch(() => {});
     }
   }
 
-  var fullScreenButton = document.getElementById('full-screen');
-  if (fullScreenButton) {
-    fullScreenButton.addEventListener('click', function() {
-      toggleFullScreen();
-      canvas.focus();
-    });
-  }
-
-  var pointingTimer = null;
-  window.addEventListener('mousemove', function() {
-    document.body.classList.add('pointing');
-    clearTimeout(pointingTimer);
-    pointingTimer = setTimeout(function() {
-      document.body.classList.remove('pointing');
-    }, 3000);
+  fullScreenButton.addEventListener('click', () => {
+    toggleFullScreen();
+    canvas.focus();
   });
 
-  // --- Sound. Browsers start audio only after a gesture: the first key or touch.
+  window.addEventListener('mousemove', () => {
+    document.body.classList.add('pointing');
+    clearTimeout(pointingTimer);
+    pointingTimer = setTimeout(() => document.body.classList.remove('pointing'), 3000);
+  });
 
-  var audio = null;
-  var audioWaiters = [];
+  // --- Sound. Browsers start audio only after a gesture: the first key or touch. A context
+  // silent for two seconds is suspended, so that a waiting game costs no audio rendering;
+  // the next sound resumes it, and its frames go on from where they stopped.
 
   function startAudio() {
     if (audio !== null) {
       // A context the browser held back may start now; one resting in silence rests on.
       if (audio.context && audio.context.state === 'suspended' && !suspendedForSilence) {
-        audio.context.resume().catch(function() {});
+        audio.context.resume().catch(() => {});
       }
       return;
     }
-    var AudioContextClass = window.AudioContext || window.webkitAudioContext;
-    if (!AudioContextClass) {
-      audio = {context: null, node: null};
-      return;
-    }
-    var audioContext;
+    const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+    let audioContext = null;
     try {
-      audioContext = new AudioContextClass({sampleRate: 48000, latencyHint: 'interactive'});
+      audioContext =
+          AudioContextClass ? new AudioContextClass({sampleRate: 48000, latencyHint: 'interactive'}) :
+                              null;
     } catch (e) {
-      audio = {context: null, node: null};
-      return;
+      audioContext = null;
     }
     audio = {context: audioContext, node: null};
+    if (audioContext === null) {
+      return;
+    }
+    // The speaker, then what the test variant adds to it, in that order.
+    const workletModules = ['speaker_worklet.js', ...(probe ? probe.workletModules : [])];
     Promise.all([
-      audioContext.audioWorklet.addModule('speaker_worklet.js'),
-      fetch('speaker_synth.wasm').then(function(response) {
-        return response.arrayBuffer();
-      }),
-    ]).then(function(results) {
-      var node = new AudioWorkletNode(audioContext, 'brivantelo-speaker', {
+      workletModules.reduce((loaded, name) => loaded.then(() =>
+                                audioContext.audioWorklet.addModule(name)), Promise.resolve()),
+      fetch('speaker_synth.wasm').then((response) => response.arrayBuffer()),
+    ]).then(([, module]) => {
+      const node = new AudioWorkletNode(audioContext, 'brivantelo-speaker', {
         numberOfInputs: 0,
         numberOfOutputs: 1,
         outputChannelCount: [1],
-        processorOptions: {module: results[1]},
+        processorOptions: {module, segmentLayout},
       });
-      node.port.onmessage = function(message) {
-        var waiters = audioWaiters;
-        audioWaiters = [];
-        waiters.forEach(function(resolve) {
-          resolve(message.data);
-        });
+      node.port.onmessage = (message) => {
+        if (probe) {
+          probe.audioMessage(message.data);
+        }
       };
       node.connect(audioContext.destination);
       audio.node = node;
       watchSilence();
-    }).catch(function() {
+    }).catch(() => {
       audio.node = null;
     });
-    audioContext.resume().catch(function() {});
+    audioContext.resume().catch(() => {});
   }
-
-  // A context silent for two seconds is suspended, so that a waiting game costs no audio
-  // rendering; the next sound resumes it, and its frames go on from where they stopped.
-  var silentFromFrame = 0;
-  var silenceTimer = null;
-  var suspendedForSilence = false;
-  var capturing = false;
 
   function watchSilence() {
     if (silenceTimer !== null) {
       return;
     }
-    silenceTimer = setTimeout(function() {
+    silenceTimer = setTimeout(() => {
       silenceTimer = null;
       if (audio === null || audio.node === null || audio.context.state !== 'running') {
         return;
       }
-      var frame = audio.context.currentTime * audio.context.sampleRate;
-      if (!capturing && frame > silentFromFrame + 2 * audio.context.sampleRate) {
+      const frame = audio.context.currentTime * audio.context.sampleRate;
+      if (!audioHeld && frame > silentFromFrame + 2 * audio.context.sampleRate) {
         suspendedForSilence = true;
-        audio.context.suspend().catch(function() {});
+        audio.context.suspend().catch(() => {});
       } else {
         watchSilence();
       }
@@ -342,7 +456,7 @@ var brivanteloPage = (function() {
   function wakeAudio() {
     if (suspendedForSilence) {
       suspendedForSilence = false;
-      audio.context.resume().catch(function() {});
+      audio.context.resume().catch(() => {});
     }
     watchSilence();
   }
@@ -351,109 +465,67 @@ var brivanteloPage = (function() {
     if (audio === null || audio.node === null) {
       return -1;
     }
-    var state = audio.context.state;
+    const state = audio.context.state;
     if (state !== 'running' && !(state === 'suspended' && suspendedForSilence)) {
       return -1;
     }
     return Math.round(audio.context.currentTime * audio.context.sampleRate);
   }
 
-  // What went to the worklet, for tests: start, end, frequency and voice of each segment.
-  var segmentLog = [];
-
   function postSegments(segments) {
-    if (segmentLog.length < 40000) {
-      segmentLog.push.apply(segmentLog, Array.from(segments));
+    if (probe) {
+      probe.segments(segments);
     }
     if (audio !== null && audio.node !== null) {
-      for (var i = 1; i < segments.length; i += 4) {
+      for (let i = segmentLayout.end; i < segments.length; i += segmentLayout.size) {
         silentFromFrame = Math.max(silentFromFrame, segments[i]);
       }
       wakeAudio();
-      audio.node.port.postMessage({segments: segments}, [segments.buffer]);
+      audio.node.port.postMessage({segments}, [segments.buffer]);
     }
   }
 
-  // --- The end of the program: the last picture stays, with a way to start again.
-
-  var hasEnded = false;
+  // --- The end of the program: the last picture stays, with a notice over it, until a key
+  // or a tap starts the program again from its title.
 
   function ended() {
     hasEnded = true;
-    var again = document.getElementById('again');
-    if (again) {
-      again.hidden = false;
-      again.addEventListener('click', function() {
-        location.reload();
-      });
-    }
+    endNotice.hidden = false;
+    showText(endText);
   }
 
-  // --- Hooks for tests and benchmarks.
-
-  function base64(bytes) {
-    var text = '';
-    for (var i = 0; i < bytes.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  function startAgain() {
+    if (!hasEnded) {
+      return;
     }
-    return btoa(text);
+    hasEnded = false;
+    endNotice.hidden = true;
+    inputs.length = 0;
+    // Called from the event, not from the program: main runs until its first sleep.
+    setTimeout(() => Module._main(0, 0), 0);
   }
-
-  window.brivantelo = {
-    figures: figures,
-    screenText: function() {
-      return hasEnded ? '' : UTF8ToString(Module._brivantelo_screen_text());
-    },
-    waitingForKey: function() {
-      return wakeProgram !== null && Module._brivantelo_waiting_for_key() === 1;
-    },
-    ended: function() {
-      return hasEnded;
-    },
-    // The display as the canvas shows it (see browser_game.cpp), in base64.
-    displayDump: function() {
-      var sizeAt = Module._malloc(4);
-      var pointer = Module._brivantelo_display_dump(sizeAt);
-      var size = HEAP32[sizeAt >> 2];
-      Module._free(sizeAt);
-      return base64(HEAPU8.subarray(pointer, pointer + size));
-    },
-    soundTimeline: function() {
-      return hasEnded ? '' : UTF8ToString(Module._brivantelo_sound_timeline());
-    },
-    segments: function() {
-      return segmentLog;
-    },
-    modelSeconds: function() {
-      return Module._brivantelo_model_seconds();
-    },
-    audioState: function() {
-      return audio === null ? 'none' : audio.node === null ? 'starting' : audio.context.state;
-    },
-    audioFrame: audioFrame,
-    // The worklet's next `samples` output samples: {captured, from}.
-    captureAudio: function(samples) {
-      capturing = true;
-      wakeAudio();
-      return new Promise(function(resolve) {
-        audioWaiters.push(function(captured) {
-          capturing = false;
-          resolve(captured);
-        });
-        audio.node.port.postMessage({capture: samples});
-      });
-    },
-  };
 
   return {
-    sleep: sleep,
-    nextInput: function() {
-      return inputs.length > 0 ? inputs.shift() : null;
+    segmentLayout,
+    sleep,
+    nextInput: () => (inputs.length > 0 ? inputs.shift() : null),
+    canvasSize,
+    putImage,
+    audioFrame,
+    postSegments,
+    ended,
+    // For the test variant of the page.
+    watch: (watcher) => {
+      probe = watcher;
     },
-    canvasSize: canvasSize,
-    putImage: putImage,
-    audioFrame: audioFrame,
-    postSegments: postSegments,
-    ended: ended,
+    sleeping: () => wakeProgram !== null,
+    hasEnded: () => hasEnded,
+    audio: () => audio,
+    holdAudio: (held) => {
+      audioHeld = held;
+      if (held) {
+        wakeAudio();
+      }
+    },
   };
 })();

@@ -1,6 +1,7 @@
 #include "web/page_input.h"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "console/cp437.h"
@@ -37,35 +38,57 @@ constexpr std::array<std::pair<std::string_view, Key>, 26> keyNames{{
     {"Del", Key::Delete},
 }};
 
+// The key of that DOM name, if the game has one.
+std::optional<Key> namedKey(std::string_view name) {
+    for (const auto& [keyName, key] : keyNames) {
+        if (keyName == name) {
+            return key;
+        }
+    }
+    return std::nullopt;
+}
+
+// A key whose name is one character types it.
+bool isCharacter(std::string_view name) {
+    return cp437::decodeUtf8(name).size() == 1;
+}
+
 }  // namespace
 
-bool deliverInput(std::string_view event, Keyboard& keyboard) {
+bool meansInput(std::string_view event) {
     if (event.empty()) {
         return false;
     }
     const std::string_view body = event.substr(1);
     switch (event.front()) {
         case 'B':
-            keyboard.pressBreak();
             return true;
         case 'C':
-            // A character outside the code page reaches the keyboard too: it refuses it
-            // with a beep, as every front end does.
-            for (const char32_t character : cp437::decodeUtf8(body)) {
-                keyboard.type(character);
-            }
             return !body.empty();
         case 'K':
-            for (const auto& [name, key] : keyNames) {
-                if (name == body) {
-                    keyboard.press(key);
-                    return true;
-                }
-            }
-            return false;
+            return namedKey(body).has_value() || isCharacter(body);
         default:
             return false;
     }
+}
+
+bool deliverInput(std::string_view event, Keyboard& keyboard) {
+    if (!meansInput(event)) {
+        return false;
+    }
+    const std::string_view body = event.substr(1);
+    if (event.front() == 'B') {
+        keyboard.pressBreak();
+    } else if (const auto key = event.front() == 'K' ? namedKey(body) : std::nullopt) {
+        keyboard.press(*key);
+    } else {
+        // A character outside the code page reaches the keyboard too: it refuses it with a
+        // beep, as every front end does.
+        for (const char32_t character : cp437::decodeUtf8(body)) {
+            keyboard.type(character);
+        }
+    }
+    return true;
 }
 
 }  // namespace brivantelo::web

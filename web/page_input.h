@@ -1,6 +1,7 @@
-// What the page's input events mean to the game. The page hands them on as short texts:
-// "K<name>" for a key by its DOM name (event.key), "C<character>" for a typed character in
-// UTF-8, and "B" for Ctrl+Break.
+// What the page's input events mean to the game. The page hands them on as short texts,
+// deciding nothing: "K<name>" for a key by its DOM name (event.key, a character's name
+// being the character), "C<text>" for text typed into the page's text field, in UTF-8, and
+// "B" for Ctrl+Break.
 #pragma once
 
 #include <string_view>
@@ -8,6 +9,9 @@
 #include "console/keyboard.h"
 
 namespace brivantelo::web {
+
+// Whether the event means something to the game (the page then keeps it from the browser).
+bool meansInput(std::string_view event);
 
 // Puts one event into the keyboard; false if it means nothing to the game.
 bool deliverInput(std::string_view event, Keyboard& keyboard);

@@ -44,7 +44,8 @@ mergeInto(LibraryManager.library, {
   },
 
   brivantelo_page_audio_post: function(segments, count) {
-    brivanteloPage.postSegments(HEAPF64.slice(segments >> 3, (segments >> 3) + count * 4));
+    var numbers = count * brivanteloPage.segmentLayout.size;
+    brivanteloPage.postSegments(HEAPF64.slice(segments >> 3, (segments >> 3) + numbers));
   },
 
   brivantelo_page_ended: function() {

@@ -12,6 +12,8 @@ import browser  # noqa: E402
 import browser_driving as driving  # noqa: E402
 import web_build  # noqa: E402
 
+READER = "document.getElementById('screen-text').textContent"
+
 
 def main():
     args = web_build.arguments(__doc__)
@@ -47,6 +49,8 @@ def main():
 
             game.run_until_text("Ha vinto")
             game.check_picture("result")
+            # The live region holds the text drawn on the race's page.
+            game.run_until(f"{READER}.includes('Ha vinto')", "the result in the live region")
 
             # The next race's first question: 0 ends the game, with the cash standings.
             game.run_until_key_wait()
@@ -58,7 +62,7 @@ def main():
 
             game.press("Escape")
             game.run_until("brivantelo.ended()", "the end of the program")
-            if chromium.evaluate("document.getElementById('again').hidden"):
+            if chromium.evaluate("document.getElementById('ended').hidden"):
                 raise driving.Failure("the ended page offers no way to start again")
             print("ok: Esc in the menu ends the program; the page offers to start again")
     finally:

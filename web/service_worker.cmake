@@ -1,0 +1,20 @@
+# Writes SITE/service_worker.js from TEMPLATE: its cache's name carries a digest of the
+# FILES (comma-separated, in SITE) it caches, so that each build with other files has a
+# cache of its own and drops the old ones.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "," ";" files "${FILES}")
+set(digests "")
+foreach(file ${files})
+    file(SHA256 ${SITE}/${file} digest)
+    string(APPEND digests "${digest}")
+endforeach()
+string(SHA256 version "${digests}")
+string(SUBSTRING ${version} 0 16 version)
+set(list "")
+foreach(file ${files})
+    string(APPEND list "  '${file}',\n")
+endforeach()
+file(READ ${TEMPLATE} text)
+string(REPLACE "@VERSION@" "${version}" text "${text}")
+string(REPLACE "@FILES@" "${list}" text "${text}")
+file(WRITE ${SITE}/service_worker.js "${text}")
