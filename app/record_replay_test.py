@@ -3,6 +3,7 @@
 the replay ends by itself; files that are not whole recordings are refused."""
 
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -18,15 +19,21 @@ def on_forty_columns(text):
     return "".join(c + " " for c in text)
 
 
-def winner_and_cash(game):
-    """Follows one race from the start message: the winner's name and the player's cash at
-    the next bet."""
+def winner(game):
+    """Follows one race from the start message: the winner's name."""
     game.wait_text_at(13, 23, on_forty_columns("Ha vinto "), 60)
     # The winner's name blinks: read it in the visible half.
     game.wait_until("the winner's name", lambda: game.text_at(13, 41, 28).strip() != "", 5)
-    winner = game.text_at(13, 41, 28)
-    game.wait_text("Ugo,su che cavallo punti (batti il numero)?", 20)
-    return winner, game.text_at(2, 1, 20).strip()
+    return game.text_at(13, 41, 28)
+
+
+def standing_cash(game):
+    """The cash in the standings' frame."""
+    game.wait_text("C A S H", 20)
+    found = []
+    game.wait_until("the cash frame", lambda: found.extend(
+        re.findall(r"│ *(\d+)\$ │", "\n".join(game.lines()))) or found, 10)
+    return found[0]
 
 
 def test_a_recorded_game_plays_back_to_the_same_winner_and_cash_and_ends(start):
@@ -45,10 +52,11 @@ def test_a_recorded_game_plays_back_to_the_same_winner_and_cash_and_ends(start):
     game.press("Enter")
     game.wait_text("Premi un tasto per farli partire.")
     game.press("Space")
-    played = winner_and_cash(game)
+    played = winner(game)
+    game.wait_text("Ugo,su che cavallo punti (batti il numero)?", 20)
     game.type("0")
     game.press("Enter")
-    game.wait_text("C A S H", 10)
+    cash = standing_cash(game)
     game.wait_text_at(10, 15, "Premi:", 15)
     game.press("Escape")
     game.wait_until("the end", lambda: game.exit_status() is not None, 10)
@@ -62,8 +70,8 @@ def test_a_recorded_game_plays_back_to_the_same_winner_and_cash_and_ends(start):
     # random draws on, and the race would not be the same.
     replay = start(args=("--terminal", "--colors=256", "--replay=" + path), keep_status=True)
     replay.type("7")
-    check(winner_and_cash(replay) == played, "not the recorded race", replay)
-    replay.wait_text("C A S H", 10)
+    check(winner(replay) == played, "not the recorded race", replay)
+    check(standing_cash(replay) == cash, "not the recorded cash", replay)
     replay.wait_until("the replay to end by itself", lambda: replay.exit_status() is not None,
                       30)
     check(replay.exit_status() == 0, "exit status %s" % replay.exit_status(), replay)

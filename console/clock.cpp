@@ -24,6 +24,7 @@ void Clock::advanceTo(double elapsedSeconds) {
             }
             elapsedSeconds = modelOrigin_ + (elapsedSeconds - *hostOrigin_) * speed_;
         }
+        frontEndSeconds_ = elapsedSeconds;
         elapsedSeconds = floorToMillisecond(std::min(elapsedSeconds, limit_));
     }
     elapsedSeconds_ = std::max(elapsedSeconds_, elapsedSeconds);
@@ -36,6 +37,7 @@ void Clock::followHost(double speed) {
 
 void Clock::unpace() {
     paced_ = false;
+    frontEndSeconds_ = 0;
     speed_ = 0;
     hostOrigin_.reset();
 }

@@ -1,6 +1,7 @@
 // Model time: fed in by the front end, read by the game's waits and the time-of-day clock.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 
 namespace brivantelo {
@@ -30,6 +31,10 @@ class Clock {
     // times as fast as they do from the first one given.
     void followHost(double speed);
     void unpace();
+    // While paced: where the front end's own time has got to, in model seconds (the clock
+    // itself may be held behind it). A paced wait asks the front end to sleep only for what
+    // is left from there, or it would oversleep by the difference at every wait.
+    double frontEndSeconds() const { return std::max(frontEndSeconds_, elapsedSeconds_); }
 
   private:
     double elapsedSeconds_ = 0;
@@ -39,6 +44,7 @@ class Clock {
     double speed_ = 0;
     std::optional<double> hostOrigin_;
     double modelOrigin_ = 0;
+    double frontEndSeconds_ = 0;
 };
 
 // Whole milliseconds as seconds, and seconds down or up to whole milliseconds: the one way

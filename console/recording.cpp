@@ -187,7 +187,7 @@ class RecordingFrontEnd : public FrontEnd {
         clock.limitTo(target);
         while (clock.elapsedSeconds() < target) {
             const bool hadKey = !machine.keyboard.empty();
-            inner_.waitUntil(machine, target);
+            inner_.waitUntil(machine, frontEndDeadline(clock, target, 1));
             if (keyWait && !hadKey && !machine.keyboard.empty()) {
                 // The key comes a millisecond after the last look at least: played back, it
                 // must not be there yet at that look.
@@ -196,6 +196,14 @@ class RecordingFrontEnd : public FrontEnd {
             }
         }
         clock.limitTo(clock.elapsedSeconds());
+    }
+
+    // What the front end is to sleep until, on the model's clock, for its own time to reach
+    // `target` at `speed` times the pace: it reckons from the model's clock, which can be
+    // held behind its own.
+    static double frontEndDeadline(const Clock& clock, double target, double speed) {
+        const double left = std::max(0.0, target - clock.frontEndSeconds());
+        return clock.elapsedSeconds() + left / speed;
     }
 
     // The deadline in whole milliseconds, never before it.
@@ -241,9 +249,9 @@ class ReplayFrontEnd : public FrontEnd {
         }
         clock.limitTo(target);
         while (clock.elapsedSeconds() < target) {
-            const double now = clock.elapsedSeconds();
-            const double innerDeadline = speed_ > 0 ? now + (target - now) / speed_ : target;
-            withoutPlayerKeys(machine, [&] { inner_.waitUntil(machine, innerDeadline); });
+            const double deadline =
+                speed_ > 0 ? RecordingFrontEnd::frontEndDeadline(clock, target, speed_) : target;
+            withoutPlayerKeys(machine, [&] { inner_.waitUntil(machine, deadline); });
         }
         clock.limitTo(clock.elapsedSeconds());
         if (ending) {
