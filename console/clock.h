@@ -32,8 +32,8 @@ class Clock {
     void followHost(double speed);
     void unpace();
     // While paced: where the front end's own time has got to, in model seconds (the clock
-    // itself may be held behind it). A paced wait asks the front end to sleep only for what
-    // is left from there, or it would oversleep by the difference at every wait.
+    // itself may be held behind it). A faster replay asks the front end to sleep only for
+    // what is left from there.
     double frontEndSeconds() const { return std::max(frontEndSeconds_, elapsedSeconds_); }
 
   private:

@@ -187,7 +187,7 @@ class RecordingFrontEnd : public FrontEnd {
         clock.limitTo(target);
         while (clock.elapsedSeconds() < target) {
             const bool hadKey = !machine.keyboard.empty();
-            inner_.waitUntil(machine, frontEndDeadline(clock, target, 1));
+            inner_.waitUntil(machine, target);
             if (keyWait && !hadKey && !machine.keyboard.empty()) {
                 // The key comes a millisecond after the last look at least: played back, it
                 // must not be there yet at that look.
@@ -362,14 +362,68 @@ void deliverKey(Keyboard& keyboard, std::string_view name) {
     }
 }
 
+namespace {
+
+// What is wrong with one line of a recording, or "" when it is right; a right line goes
+// into `recording`.
+std::string readHeader(std::string_view head, std::string_view rest) {
+    if (head != recordingFormat) {
+        return "not a brivantelo recording";
+    }
+    if (rest != std::to_string(recordingVersion)) {
+        return "unknown version " + std::string(rest) + " (this program reads " +
+               std::to_string(recordingVersion) + ")";
+    }
+    return {};
+}
+
+std::string readStart(std::string_view head, std::string_view rest, Recording& recording) {
+    const auto start = timeOfDayOf(rest);
+    if (head != "start" || !start) {
+        return "garbled start line (start hh:mm:ss.cc)";
+    }
+    recording.startHundredths = *start;
+    return {};
+}
+
+std::string readKeyOrEnd(std::string_view head, std::string_view rest, Recording& recording,
+                         bool& ended) {
+    const long long last = recording.keys.empty() ? 0 : recording.keys.back().milliseconds;
+    if (head == "end") {
+        const auto end = numberOf(rest);
+        if (!end) {
+            return "garbled end line (end and milliseconds)";
+        }
+        if (*end < last) {
+            return "the end comes before the last key";
+        }
+        recording.endMilliseconds = *end;
+        ended = true;
+        return {};
+    }
+    const auto milliseconds = numberOf(head);
+    if (!milliseconds || rest.empty()) {
+        return "garbled key line (milliseconds and a key)";
+    }
+    if (*milliseconds < last) {
+        return "the time goes backwards";
+    }
+    if (!knownKeyName(rest)) {
+        return "unknown key " + std::string(rest);
+    }
+    recording.keys.push_back({*milliseconds, std::string(rest)});
+    return {};
+}
+
+}  // namespace
+
 std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
-    Recording recording;
-    int number = 0;
-    bool ended = false;
-    const auto fault = [&](std::string what) { return RecordingFault{number, std::move(what)}; };
     if (text.empty()) {
         return RecordingFault{1, "the file is empty"};
     }
+    Recording recording;
+    int number = 0;
+    bool ended = false;
     while (!text.empty()) {
         ++number;
         const std::size_t newline = text.find('\n');
@@ -378,55 +432,23 @@ std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
-        if (ended) {
-            return fault("a line after the end line");
-        }
         const std::size_t blank = line.find(' ');
         const std::string_view head = line.substr(0, blank);
         const std::string_view rest =
             blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-        if (number == 1) {
-            if (head != recordingFormat) {
-                return fault("not a brivantelo recording");
-            }
-            if (rest != std::to_string(recordingVersion)) {
-                return fault("unknown version " + std::string(rest) + " (this program reads " +
-                             std::to_string(recordingVersion) + ")");
-            }
-            continue;
+        std::string what;
+        if (ended) {
+            what = "a line after the end line";
+        } else if (number == 1) {
+            what = readHeader(head, rest);
+        } else if (number == 2) {
+            what = readStart(head, rest, recording);
+        } else {
+            what = readKeyOrEnd(head, rest, recording, ended);
         }
-        if (number == 2) {
-            const auto start = timeOfDayOf(rest);
-            if (head != "start" || !start) {
-                return fault("garbled start line (start hh:mm:ss.cc)");
-            }
-            recording.startHundredths = *start;
-            continue;
+        if (!what.empty()) {
+            return RecordingFault{number, std::move(what)};
         }
-        const long long last = recording.keys.empty() ? 0 : recording.keys.back().milliseconds;
-        if (head == "end") {
-            const auto end = numberOf(rest);
-            if (!end) {
-                return fault("garbled end line (end and milliseconds)");
-            }
-            if (*end < last) {
-                return fault("the end comes before the last key");
-            }
-            recording.endMilliseconds = *end;
-            ended = true;
-            continue;
-        }
-        const auto milliseconds = numberOf(head);
-        if (!milliseconds || rest.empty()) {
-            return fault("garbled key line (milliseconds and a key)");
-        }
-        if (*milliseconds < last) {
-            return fault("the time goes backwards");
-        }
-        if (!knownKeyName(rest)) {
-            return fault("unknown key " + std::string(rest));
-        }
-        recording.keys.push_back({*milliseconds, std::string(rest)});
     }
     if (!ended) {
         return RecordingFault{number + 1, "cut short: no end line"};

@@ -119,13 +119,13 @@ var brivanteloReplay = (function() {
     style.textContent =
         // Like the page's own buttons: shown while the mouse moves or on a touch screen, and
         // never over the picture otherwise.
-        '#replay-buttons { position: fixed; left: 6px; bottom: 6px; display: flex; gap: 4px;' +
+        '#replay-buttons { position: fixed; left: 6px; top: 6px; display: flex; gap: 4px;' +
         ' opacity: 0; transition: opacity 0.3s; }' +
         'body.pointing #replay-buttons, body.touch #replay-buttons { opacity: 0.7; }' +
         '#replay-buttons:hover { opacity: 1; }' +
         '#replay-buttons button { font: 12px sans-serif; color: #ccc; background: #000;' +
         ' border: 1px solid #444; border-radius: 4px; padding: 2px 6px; }' +
-        '#replay-note { position: fixed; left: 6px; right: 6px; bottom: 34px; font: 14px' +
+        '#replay-note { position: fixed; left: 6px; right: 6px; top: 34px; font: 14px' +
         ' monospace; color: #fff; background: #000c; padding: 4px; overflow-wrap: anywhere; }';
     document.head.appendChild(style);
     var buttons = document.createElement('div');
