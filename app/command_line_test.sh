@@ -49,6 +49,14 @@ expect 2 'unknown scale mode: half' "$game" --scale half
 expect 2 'needs a terminal' "$game" --terminal --colors 256 --sound bell --charset ascii
 expect 2 'needs a terminal' "$game" --terminal --colors=16 --sound=off --charset=utf8
 expect 2 'this build has no window front end' "$without_window" --window
+expect 0 'replay=FILE' "$game" --help
+expect 2 'speed is a whole number from 1 to 100: 0' "$game" --replay=x --speed=0
+expect 2 'speed is a whole number from 1 to 100: 101' "$game" --replay=x --speed=101
+expect 2 'speed is a whole number from 1 to 100: fast' "$game" --replay=x --speed fast
+expect 2 '--speed goes with --replay' "$game" --speed=2
+expect 2 'recorded or played back, not both' "$game" --record=a --replay=b
+expect 2 '--headless only plays a recording back' "$game" --headless
+expect 2 'option needs a value: --record' "$game" --record
 # A display named but not answering is no display: never a window nobody sees.
 expect 2 'no window can be opened here' env DISPLAY=:97 WAYLAND_DISPLAY= "$game" --window
 expect 2 'needs a terminal' env DISPLAY=:97 WAYLAND_DISPLAY= "$game"

@@ -2,19 +2,28 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
+#include "console/clock.h"
+#include "console/recording.h"
+#include "console/run_on.h"
+#include "console/screen_text.h"
 #include "flow/main_flow.h"
-
+#include "headless/headless_front_end.h"
 // Both front ends' headers bring the sound choice (SoundOutput) with them.
-#if BRIVANTELO_HAVE_TERMINAL
 #include "terminal/terminal_game.h"
-#endif
 #if BRIVANTELO_HAVE_WINDOW
 #include "window/window_game.h"
 #endif
@@ -26,6 +35,8 @@ void printUsage() {
         "usage: brivantelo [options]\n"
         "  --terminal          play in this terminal (the default without a display)\n"
         "  --window            play in a window (the default with a display)\n"
+        "  --headless          play a recording back with no screen, as fast as it goes,\n"
+        "                      and print the last screen\n"
         "  --colors=MODE       terminal colours: truecolor, 256 or 16 (default: asked of the\n"
         "                      terminal)\n"
         "  --charset=SET       terminal characters: utf8, or ascii for terminals that show\n"
@@ -35,6 +46,10 @@ void printUsage() {
         "                      sound device would be the remote machine's\n"
         "  --scale=MODE        window picture: fill (the largest 4:3 that fits, the default)\n"
         "                      or integer (whole multiples of 400 lines only)\n"
+        "  --record=FILE       play as usual and keep the game in FILE, a small text file\n"
+        "  --replay=FILE       play the game kept in FILE back, at the pace it was played;\n"
+        "                      Esc or q stops it\n"
+        "  --speed=N           play the recording back N times as fast (1 to 100)\n"
         "  -h, --help          this text\n"
         "  -V, --version       the version and the credits\n"
         "\n"
@@ -65,15 +80,16 @@ int finishOutput() {
     return 0;
 }
 
-enum class Place { Detect, Terminal, Window };
+enum class Place { Detect, Terminal, Window, Headless };
 
 struct Options {
     Place place = Place::Detect;
     brivantelo::SoundOutput sound = brivantelo::SoundOutput::Auto;
     bool integerScale = false;
-#if BRIVANTELO_HAVE_TERMINAL
     brivantelo::TerminalOptions terminal;
-#endif
+    std::string recordPath;
+    std::string replayPath;
+    std::optional<double> speed;
 };
 
 int fail(const char* message, std::string_view detail = {}) {
@@ -82,59 +98,10 @@ int fail(const char* message, std::string_view detail = {}) {
     return 2;
 }
 
-int play(Options& options) {
-#if BRIVANTELO_HAVE_TERMINAL
-    options.terminal.sound = options.sound;
-#endif
-#if BRIVANTELO_HAVE_WINDOW
-    brivantelo::WindowOptions window;
-    window.sound = options.sound;
-    window.integerScale = options.integerScale;
-    if (options.place == Place::Window) {
-        const brivantelo::DisplayCheck display = brivantelo::checkDisplay();
-        if (!display.available) {
-            return fail("no window can be opened here: ", display.reason);
-        }
-        return brivantelo::runInWindow(brivantelo::runProgram, window);
-    }
-    if (options.place == Place::Detect) {
-        const brivantelo::DisplayCheck display = brivantelo::checkDisplay();
-        if (display.available) {
-            return brivantelo::runInWindow(brivantelo::runProgram, window);
-        }
-        // A display was named but is not there (a stale DISPLAY in tmux over SSH, say): the
-        // game plays in the terminal, and says why it is not in a window.
-#if BRIVANTELO_HAVE_TERMINAL
-        if (display.named) {
-            options.terminal.notes.push_back("brivantelo: no window, " + display.reason +
-                                             ": playing in the terminal");
-        }
-#endif
-    }
-#else
-    if (options.place == Place::Window) {
-        return fail("this build has no window front end");
-    }
-#endif
-#if BRIVANTELO_HAVE_TERMINAL
-    return brivantelo::runInTerminal(brivantelo::runProgram, options.terminal);
-#else
-    return fail("this build has no terminal front end");
-#endif
-}
+// A status to end with at once, or nothing to go on.
+using Outcome = std::optional<int>;
 
-enum OptionId {
-    TerminalOption = 256,
-    WindowOption,
-    ColorsOption,
-    CharsetOption,
-    SoundOption,
-    ScaleOption
-};
-
-// Each option with a value: -1 when the value is taken, else the exit status of a refusal.
-int takeColors(std::string_view value, Options& options) {
-#if BRIVANTELO_HAVE_TERMINAL
+Outcome takeColors(std::string_view value, Options& options) {
     using Colors = brivantelo::TerminalOptions::Colors;
     if (value == "truecolor" || value == "24bit") {
         options.terminal.colors = Colors::TrueColor;
@@ -145,15 +112,10 @@ int takeColors(std::string_view value, Options& options) {
     } else {
         return fail("unknown colour mode: ", value);
     }
-#else
-    (void)value;
-    (void)options;
-#endif
-    return -1;
+    return std::nullopt;
 }
 
-int takeCharset(std::string_view value, Options& options) {
-#if BRIVANTELO_HAVE_TERMINAL
+Outcome takeCharset(std::string_view value, Options& options) {
     using Charset = brivantelo::TerminalOptions::Charset;
     if (value == "utf8" || value == "utf-8") {
         options.terminal.charset = Charset::Utf8;
@@ -162,14 +124,10 @@ int takeCharset(std::string_view value, Options& options) {
     } else {
         return fail("unknown character set: ", value);
     }
-#else
-    (void)value;
-    (void)options;
-#endif
-    return -1;
+    return std::nullopt;
 }
 
-int takeSound(std::string_view value, Options& options) {
+Outcome takeSound(std::string_view value, Options& options) {
     if (value == "speaker") {
         options.sound = brivantelo::SoundOutput::Speaker;
     } else if (value == "bell") {
@@ -179,10 +137,10 @@ int takeSound(std::string_view value, Options& options) {
     } else {
         return fail("unknown sound output: ", value);
     }
-    return -1;
+    return std::nullopt;
 }
 
-int takeScale(std::string_view value, Options& options) {
+Outcome takeScale(std::string_view value, Options& options) {
     if (value == "integer") {
         options.integerScale = true;
     } else if (value == "fill") {
@@ -190,73 +148,227 @@ int takeScale(std::string_view value, Options& options) {
     } else {
         return fail("unknown scale mode: ", value);
     }
-    return -1;
+    return std::nullopt;
 }
 
-// One option found by getopt_long: -1 to go on, else the exit status.
-int takeOption(int id, std::string_view value, char** argv, Options& options) {
-    switch (id) {
-        case 'h':
-            printUsage();
-            return finishOutput();
-        case 'V':
-            printVersion();
-            return finishOutput();
-        case TerminalOption:
-            options.place = Place::Terminal;
-            return -1;
-        case WindowOption:
-            options.place = Place::Window;
-            return -1;
-        case ColorsOption:
-            return takeColors(value, options);
-        case CharsetOption:
-            return takeCharset(value, options);
-        case SoundOption:
-            return takeSound(value, options);
-        case ScaleOption:
-            return takeScale(value, options);
-        case ':':
-            return fail("option needs a value: ", argv[optind - 1]);
-        default:
-            return fail("unknown option: ", argv[optind - 1]);
+Outcome takeSpeed(std::string_view value, Options& options) {
+    const std::string text(value);
+    char* end = nullptr;
+    const long speed = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || speed < 1 || speed > 100) {
+        return fail("the speed is a whole number from 1 to 100: ", value);
     }
+    options.speed = static_cast<double>(speed);
+    return std::nullopt;
 }
 
-// Parses `argv` into `options`; returns -1 to go on and play, else the exit status.
-int parse(int argc, char** argv, Options& options) {
-    static const option longOptions[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},
-        {"terminal", no_argument, nullptr, TerminalOption},
-        {"window", no_argument, nullptr, WindowOption},
-        {"colors", required_argument, nullptr, ColorsOption},
-        {"charset", required_argument, nullptr, CharsetOption},
-        {"sound", required_argument, nullptr, SoundOption},
-        {"scale", required_argument, nullptr, ScaleOption},
-        {nullptr, 0, nullptr, 0},
-    };
+struct OptionRow {
+    const char* name;
+    int shortName;  // 0 for none
+    bool hasValue;
+    Outcome (*take)(std::string_view value, Options& options);
+};
+
+// Every option: its name, the letter it also goes by, whether it takes a value, and what
+// it does.
+constexpr std::array<OptionRow, 12> optionTable{{
+    {"help", 'h', false,
+     [](std::string_view, Options&) -> Outcome {
+         printUsage();
+         return finishOutput();
+     }},
+    {"version", 'V', false,
+     [](std::string_view, Options&) -> Outcome {
+         printVersion();
+         return finishOutput();
+     }},
+    {"terminal", 0, false,
+     [](std::string_view, Options& options) -> Outcome {
+         options.place = Place::Terminal;
+         return std::nullopt;
+     }},
+    {"window", 0, false,
+     [](std::string_view, Options& options) -> Outcome {
+         options.place = Place::Window;
+         return std::nullopt;
+     }},
+    {"headless", 0, false,
+     [](std::string_view, Options& options) -> Outcome {
+         options.place = Place::Headless;
+         return std::nullopt;
+     }},
+    {"colors", 0, true, takeColors},
+    {"charset", 0, true, takeCharset},
+    {"sound", 0, true, takeSound},
+    {"scale", 0, true, takeScale},
+    {"record", 0, true,
+     [](std::string_view value, Options& options) -> Outcome {
+         options.recordPath = value;
+         return std::nullopt;
+     }},
+    {"replay", 0, true,
+     [](std::string_view value, Options& options) -> Outcome {
+         options.replayPath = value;
+         return std::nullopt;
+     }},
+    {"speed", 0, true, takeSpeed},
+}};
+
+// getopt_long's id of a table row: its letter, or past every character.
+constexpr int rowId(std::size_t row) {
+    return optionTable[row].shortName != 0 ? optionTable[row].shortName
+                                           : 256 + static_cast<int>(row);
+}
+
+// Parses `argv` into `options`: a status to end with, or nothing to go on and play.
+Outcome parse(int argc, char** argv, Options& options) {
+    std::vector<option> longOptions;
+    std::string shortOptions = ":";
+    for (std::size_t row = 0; row < optionTable.size(); ++row) {
+        const OptionRow& entry = optionTable[row];
+        longOptions.push_back(
+            {entry.name, entry.hasValue ? required_argument : no_argument, nullptr, rowId(row)});
+        if (entry.shortName != 0) {
+            shortOptions += static_cast<char>(entry.shortName);
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
     // getopt_long's own messages would not say where to look next: ours do.
     opterr = 0;
-    for (int id = getopt_long(argc, argv, ":hV", longOptions, nullptr); id != -1;
-         id = getopt_long(argc, argv, ":hV", longOptions, nullptr)) {
-        const std::string_view value = optarg != nullptr ? optarg : "";
-        if (const int status = takeOption(id, value, argv, options); status >= 0) {
-            return status;
+    for (int id = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr);
+         id != -1;
+         id = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) {
+        if (id == ':') {
+            return fail("option needs a value: ", argv[optind - 1]);
+        }
+        const OptionRow* found = nullptr;
+        for (std::size_t row = 0; row < optionTable.size(); ++row) {
+            if (rowId(row) == id) {
+                found = &optionTable[row];
+            }
+        }
+        if (found == nullptr) {
+            return fail("unknown option: ", argv[optind - 1]);
+        }
+        if (const Outcome outcome = found->take(optarg != nullptr ? optarg : "", options)) {
+            return outcome;
         }
     }
     if (optind < argc) {
         return fail("unknown option: ", argv[optind]);
     }
-    return -1;
+    if (!options.recordPath.empty() && !options.replayPath.empty()) {
+        return fail("a game is either recorded or played back, not both");
+    }
+    if (options.speed && options.replayPath.empty()) {
+        return fail("--speed goes with --replay");
+    }
+    if (options.place == Place::Headless && options.replayPath.empty()) {
+        return fail("--headless only plays a recording back: give --replay");
+    }
+    return std::nullopt;
+}
+
+// Reads a recording whole, or says on stderr in one line what is wrong and where.
+std::optional<brivantelo::Recording> loadRecording(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "brivantelo: %s: cannot be read\n", path.c_str());
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto result = brivantelo::readRecording(text.str());
+    if (const auto* fault = std::get_if<brivantelo::RecordingFault>(&result)) {
+        std::fprintf(stderr, "brivantelo: %s:%d: %s\n", path.c_str(), fault->line,
+                     fault->what.c_str());
+        return std::nullopt;
+    }
+    return std::get<brivantelo::Recording>(std::move(result));
+}
+
+// A recording played back with no screen: the last screen goes to stdout.
+int playHeadless(const brivantelo::Program& program) {
+    brivantelo::Machine machine;
+    brivantelo::HeadlessFrontEnd frontEnd;
+    try {
+        brivantelo::runOn(machine, frontEnd, program);
+    } catch (const brivantelo::BusyLoopDetected&) {
+        std::fputs("brivantelo: the program stopped waiting\n", stderr);
+        return 1;
+    }
+    std::fputs(brivantelo::screenText(machine.display).c_str(), stdout);
+    return 0;
+}
+
+int play(Options& options, const brivantelo::Program& program) {
+    options.terminal.sound = options.sound;
+    if (options.place == Place::Headless) {
+        return playHeadless(program);
+    }
+#if BRIVANTELO_HAVE_WINDOW
+    brivantelo::WindowOptions window;
+    window.sound = options.sound;
+    window.integerScale = options.integerScale;
+    if (options.place == Place::Window) {
+        const brivantelo::DisplayCheck display = brivantelo::checkDisplay();
+        if (!display.available) {
+            return fail("no window can be opened here: ", display.reason);
+        }
+        return brivantelo::runInWindow(program, window);
+    }
+    if (options.place == Place::Detect) {
+        const brivantelo::DisplayCheck display = brivantelo::checkDisplay();
+        if (display.available) {
+            return brivantelo::runInWindow(program, window);
+        }
+        // A display was named but is not there (a stale DISPLAY in tmux over SSH, say): the
+        // game plays in the terminal, and says why it is not in a window.
+        if (display.named) {
+            options.terminal.notes.push_back("brivantelo: no window, " + display.reason +
+                                             ": playing in the terminal");
+        }
+    }
+#else
+    if (options.place == Place::Window) {
+        return fail("this build has no window front end");
+    }
+#endif
+    return brivantelo::runInTerminal(program, options.terminal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
-    if (const int status = parse(argc, argv, options); status >= 0) {
-        return status;
+    if (const Outcome outcome = parse(argc, argv, options)) {
+        return *outcome;
     }
-    return play(options);
+    brivantelo::Program program = brivantelo::runProgram;
+    if (!options.replayPath.empty()) {
+        auto recording = loadRecording(options.replayPath);
+        if (!recording) {
+            return 2;
+        }
+        const double speed = options.place == Place::Headless ? 0 : options.speed.value_or(1);
+        program = brivantelo::replayedProgram(program, std::move(*recording), speed);
+    }
+    std::unique_ptr<brivantelo::RecordingFile> file;
+    if (!options.recordPath.empty()) {
+        std::string error;
+        file = brivantelo::RecordingFile::create(options.recordPath, error);
+        if (!file) {
+            std::fprintf(stderr, "brivantelo: %s: cannot be written: %s\n",
+                         options.recordPath.c_str(), error.c_str());
+            return 2;
+        }
+        program = brivantelo::recordedProgram(program, *file);
+    }
+    const int status = play(options, program);
+    if (file && !file->error().empty()) {
+        std::fprintf(stderr, "brivantelo: %s: the recording stopped short: %s\n",
+                     options.recordPath.c_str(), file->error().c_str());
+        return status != 0 ? status : 1;
+    }
+    return status;
 }

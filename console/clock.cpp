@@ -1,12 +1,45 @@
 #include "console/clock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace brivantelo {
+namespace {
+
+// A millisecond count turned into seconds and back lands a hair either side of the whole
+// number; this much is rounding, not time.
+constexpr double roundingSlack = 1e-6;
+
+}  // namespace
 
 void Clock::advanceTo(double elapsedSeconds) {
+    if (paced_) {
+        if (speed_ > 0) {
+            if (!hostOrigin_) {
+                hostOrigin_ = elapsedSeconds;
+                modelOrigin_ = elapsedSeconds_;
+                return;
+            }
+            elapsedSeconds = modelOrigin_ + (elapsedSeconds - *hostOrigin_) * speed_;
+        }
+        frontEndSeconds_ = elapsedSeconds;
+        elapsedSeconds = floorToMillisecond(std::min(elapsedSeconds, limit_));
+    }
     elapsedSeconds_ = std::max(elapsedSeconds_, elapsedSeconds);
+}
+
+void Clock::followHost(double speed) {
+    speed_ = speed;
+    hostOrigin_.reset();
+}
+
+void Clock::unpace() {
+    paced_ = false;
+    frontEndSeconds_ = 0;
+    speed_ = 0;
+    hostOrigin_.reset();
 }
 
 void Clock::setTimeOfDayAtStart(double secondsSinceMidnight) {
@@ -20,6 +53,34 @@ double Clock::timeOfDaySeconds() const {
 float Clock::clockSeconds() const {
     const double ticks = std::floor(timeOfDaySeconds() * ticksPerSecond);
     return static_cast<float>(ticks / ticksPerSecond);
+}
+
+double millisecondsToSeconds(long long milliseconds) {
+    return static_cast<double>(milliseconds) / 1000.0;
+}
+
+long long wholeMilliseconds(double seconds) {
+    return std::llround(seconds * 1000.0);
+}
+
+double floorToMillisecond(double seconds) {
+    return millisecondsToSeconds(
+        static_cast<long long>(std::floor(seconds * 1000.0 + roundingSlack)));
+}
+
+double ceilToMillisecond(double seconds) {
+    return millisecondsToSeconds(
+        static_cast<long long>(std::ceil(seconds * 1000.0 - roundingSlack)));
+}
+
+double hostSecondsSinceMidnight() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const std::chrono::duration<double> fraction =
+        now - std::chrono::system_clock::from_time_t(seconds);
+    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction.count();
 }
 
 }  // namespace brivantelo

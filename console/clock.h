@@ -1,6 +1,9 @@
 // Model time: fed in by the front end, read by the game's waits and the time-of-day clock.
 #pragma once
 
+#include <algorithm>
+#include <optional>
+
 namespace brivantelo {
 
 constexpr double ticksPerSecond = 18.2;
@@ -14,13 +17,44 @@ class Clock {
 
     // The time of day (seconds since midnight) at which the machine started.
     void setTimeOfDayAtStart(double secondsSinceMidnight);
+    double timeOfDayAtStart() const { return timeOfDayAtStart_; }
     double timeOfDaySeconds() const;
     // The time of day in whole clock ticks, as the PC reads it; 0 again at midnight.
     float clockSeconds() const;
 
+    // Paced time, for a game that is recorded or played back: the clock then moves in whole
+    // milliseconds and never past the limit, which the recording's front end sets at every
+    // service point. The program sees only times that a recording can give back exactly.
+    void pace() { paced_ = true; }
+    void limitTo(double limitSeconds) { limit_ = limitSeconds; }
+    // While paced, the times given to advanceTo are the host's, and the clock runs `speed`
+    // times as fast as they do from the first one given.
+    void followHost(double speed);
+    void unpace();
+    // While paced: where the front end's own time has got to, in model seconds (the clock
+    // itself may be held behind it). A faster replay asks the front end to sleep only for
+    // what is left from there.
+    double frontEndSeconds() const { return std::max(frontEndSeconds_, elapsedSeconds_); }
+
   private:
     double elapsedSeconds_ = 0;
     double timeOfDayAtStart_ = 0;
+    bool paced_ = false;
+    double limit_ = 0;
+    double speed_ = 0;
+    std::optional<double> hostOrigin_;
+    double modelOrigin_ = 0;
+    double frontEndSeconds_ = 0;
 };
+
+// Whole milliseconds as seconds, and seconds down or up to whole milliseconds: the one way
+// both a recording and its replay reckon, so that both get the very same doubles.
+double millisecondsToSeconds(long long milliseconds);
+long long wholeMilliseconds(double seconds);
+double floorToMillisecond(double seconds);
+double ceilToMillisecond(double seconds);
+
+// The host's local time of day, in seconds since midnight: where a machine's clock starts.
+double hostSecondsSinceMidnight();
 
 }  // namespace brivantelo

@@ -24,6 +24,13 @@ bool isBlank(char c) {
     return c == ' ';
 }
 
+// A colour or a position out of its range is the caller's fault, caught by the assert;
+// without it (release builds) the value is held to its range, so the screen stays whole.
+int checkedClamp(int value, int lowest, int highest) {
+    assert(value >= lowest && value <= highest);
+    return std::clamp(value, lowest, highest);
+}
+
 }  // namespace
 
 void Console::setWidth(int columns) {
@@ -31,34 +38,27 @@ void Console::setWidth(int columns) {
     machine_.display.resetText(narrow ? TextScreen::narrowColumns : TextScreen::maxColumns);
 }
 
-// A colour or a position out of its range is the caller's fault, caught by the asserts;
-// without them (release builds) the value is held to its range, so the screen stays whole.
 void Console::setColor(std::optional<PcColor> foreground, std::optional<PcColor> background,
                        std::optional<PcColor> border) {
     Display& display = machine_.display;
     if (foreground) {
-        assert(*foreground >= 0 && *foreground <= maxForeground);
-        display.foreground = std::clamp<int>(*foreground, 0, maxForeground);
+        display.foreground = checkedClamp(*foreground, 0, maxForeground);
     }
     if (background) {
-        assert(*background >= 0 && *background <= maxBackground);
-        display.background = std::clamp<int>(*background, 0, maxBackground);
+        display.background = checkedClamp(*background, 0, maxBackground);
     }
     if (border) {
-        assert(*border >= 0 && *border <= maxBackground);
-        display.border = std::clamp<int>(*border, 0, maxBackground);
+        display.border = checkedClamp(*border, 0, maxBackground);
     }
 }
 
 void Console::locate(std::optional<int> row, std::optional<int> column) {
     Display& display = machine_.display;
     if (row) {
-        assert(*row >= 1 && *row <= TextScreen::rows);
-        display.cursor.row = std::clamp(*row, 1, TextScreen::rows);
+        display.cursor.row = checkedClamp(*row, 1, TextScreen::rows);
     }
     if (column) {
-        assert(*column >= 1 && *column <= display.columns());
-        display.cursor.column = std::clamp(*column, 1, display.columns());
+        display.cursor.column = checkedClamp(*column, 1, display.columns());
     } else {
         display.cursor.column = std::min(display.cursor.column, display.columns());
     }

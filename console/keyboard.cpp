@@ -97,18 +97,27 @@ std::string Keyboard::take() {
     }
     std::string key = std::move(buffer_.front());
     buffer_.pop_front();
+    if (listener_) {
+        listener_(key, 0, 0);
+    }
     return key;
 }
 
 int Keyboard::takeBreaks() {
     const int breaks = pendingBreaks_;
     pendingBreaks_ = 0;
+    if (listener_ && breaks > 0) {
+        listener_({}, breaks, 0);
+    }
     return breaks;
 }
 
 int Keyboard::takeRefusals() {
     const int refusals = pendingRefusals_;
     pendingRefusals_ = 0;
+    if (listener_ && refusals > 0) {
+        listener_({}, 0, refusals);
+    }
     return refusals;
 }
 

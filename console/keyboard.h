@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace brivantelo {
@@ -71,6 +72,11 @@ class Keyboard {
     int takeBreaks();
     int takeRefusals();
 
+    // Told of what the program takes, as it takes it: each key's text, then the Ctrl+Breaks
+    // and refused characters it serves (with "" as the key). A recording listens here.
+    using TakeListener = std::function<void(const std::string& key, int breaks, int refusals)>;
+    void listen(TakeListener listener) { listener_ = std::move(listener); }
+
   private:
     void push(std::string key);
 
@@ -78,6 +84,7 @@ class Keyboard {
     std::array<std::string, 10> functionKeyTexts_{};
     int pendingBreaks_ = 0;
     int pendingRefusals_ = 0;
+    TakeListener listener_;
 };
 
 }  // namespace brivantelo

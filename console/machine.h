@@ -39,6 +39,7 @@ class Machine {
     RandomGenerator random;
 
     void attach(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
+    FrontEnd* frontEnd() const { return frontEnd_; }
 
     // A service point: input is taken in, and every pending Ctrl+Break and refused character
     // is answered with a beep before the program goes on.

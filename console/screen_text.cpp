@@ -4,13 +4,13 @@
 
 namespace brivantelo {
 
-char cellCode(const Display& display, int row, int column) {
+std::uint8_t screenCode(const Display& display, int row, int column) {
     if (display.mode == VideoMode::Text) {
-        return static_cast<char>(display.text.at(row, column).character);
+        return display.text.at(row, column).character;
     }
     const GraphicsPage& page = display.page;
     if (const auto code = page.intactCharacter(row, column)) {
-        return static_cast<char>(*code);
+        return *code;
     }
     for (int y = (row - 1) * 8; y < row * 8; ++y) {
         for (int x = (column - 1) * 8; x < column * 8; ++x) {
@@ -22,13 +22,18 @@ char cellCode(const Display& display, int row, int column) {
     return ' ';
 }
 
+std::string screenRow(const Display& display, int row) {
+    std::string text;
+    for (int column = 1; column <= display.columns(); ++column) {
+        cp437::appendUtf8(text, cp437::glyphOf(screenCode(display, row, column)));
+    }
+    return text;
+}
+
 std::string screenText(const Display& display) {
     std::string text;
     for (int row = 1; row <= TextScreen::rows; ++row) {
-        for (int column = 1; column <= display.columns(); ++column) {
-            cp437::appendUtf8(
-                text, cp437::glyphOf(static_cast<std::uint8_t>(cellCode(display, row, column))));
-        }
+        text += screenRow(display, row);
         text += '\n';
     }
     return text;

@@ -1,19 +1,21 @@
-// The screen as text, the one rule every test and hook reads it by.
+// What the screen shows, as text, for tests and the page's hooks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "console/display.h"
 
 namespace brivantelo {
 
-// What the screen shows, in UTF-8 (code page 437 as Unicode), one line per row, each ended
-// by '\n': the text screen's 25 rows, or on the graphics page its 25 rows of 40 cells, each
-// the text drawn there if it is intact, ' ' if the cell is empty and '.' if it holds other
-// pixels.
-std::string screenText(const Display& display);
+// The code a cell shows: its character, or on the graphics page its intact text cell, ' ' for
+// an empty cell and '.' for one holding other pixels.
+std::uint8_t screenCode(const Display& display, int row, int column);
 
-// The code one cell shows by that rule.
-char cellCode(const Display& display, int row, int column);
+// One row of those codes, in UTF-8 through the code page's glyphs.
+std::string screenRow(const Display& display, int row);
+
+// All 25 rows, each ending in '\n'.
+std::string screenText(const Display& display);
 
 }  // namespace brivantelo

@@ -68,20 +68,28 @@ GamePhase runPhase(GamePhase phase, GameState& state, Console& console, Canvas& 
     return GamePhase::Quit;
 }
 
+void runPhases(GameState& state, Console& console, Canvas& canvas, const PhaseStep& step) {
+    GamePhase phase = GamePhase::Title;
+    while (phase != GamePhase::Quit) {
+        const GamePhase ran = phase;
+        try {
+            phase = runPhase(phase, state, console, canvas);
+        } catch (const GameEnded&) {
+            phase = GamePhase::EndOfGame;
+        }
+        if (step) {
+            step(ran, phase);
+        }
+    }
+}
+
 void runProgram(Machine& machine) {
     Console console(machine);
     Canvas canvas(machine);
     GameState state;
     try {
         startUp(state, console, canvas);
-        GamePhase phase = GamePhase::Title;
-        while (phase != GamePhase::Quit) {
-            try {
-                phase = runPhase(phase, state, console, canvas);
-            } catch (const GameEnded&) {
-                phase = GamePhase::EndOfGame;
-            }
-        }
+        runPhases(state, console, canvas);
     } catch (const ProgramClosed&) {
         // The front end has gone (window closed, test over): nothing is left to show.
     }

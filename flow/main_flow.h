@@ -1,7 +1,7 @@
 // The spine of the game: the start-up sequence and the state machine over GamePhase.
 #pragma once
 
-#include <ctime>
+#include <functional>
 
 #include "console/canvas.h"
 #include "console/console.h"
@@ -20,6 +20,13 @@ double startUpSeed(float clockSeconds);
 
 // Runs one phase to its end and yields the next.
 GamePhase runPhase(GamePhase phase, GameState& state, Console& console, Canvas& canvas);
+
+// Told after each phase which one ran and which comes next.
+using PhaseStep = std::function<void(GamePhase ran, GamePhase next)>;
+
+// The state machine: phases from Title until Quit, a game ended by an answer of 0 going on
+// at EndOfGame.
+void runPhases(GameState& state, Console& console, Canvas& canvas, const PhaseStep& step = {});
 
 // The whole program: start-up, then phases from Title until Quit (or the front end closes).
 void runProgram(Machine& machine);

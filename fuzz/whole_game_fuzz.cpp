@@ -3,10 +3,10 @@
 // steps, and every wait ends.
 #include <cmath>
 
+#include "console/run_on.h"
 #include "flow/main_flow.h"
 #include "fuzz/fuzz_keys.h"
 #include "fuzz/fuzz_target.h"
-#include "game/game_ended.h"
 #include "headless/headless_front_end.h"
 
 using namespace brivantelo;
@@ -56,28 +56,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::deliver(m, data[next++]);
         }
     });
-    machine.attach(&frontEnd);
     Console console(machine);
     Canvas canvas(machine);
-    try {
+    const auto play = [&](Machine&) {
         startUp(state, console, canvas);
-        GamePhase phase = GamePhase::Title;
-        while (phase != GamePhase::Quit) {
-            watch.phase = phase;
+        runPhases(state, console, canvas, [&](GamePhase ran, GamePhase coming) {
+            watch.phase = coming;
             watch.raceWaits = 0;
-            const GamePhase from = phase;
-            try {
-                phase = runPhase(phase, state, console, canvas);
-            } catch (const GameEnded&) {
-                phase = GamePhase::EndOfGame;
-            }
-            if (from == GamePhase::Betting && phase == GamePhase::Race) {
+            if (ran == GamePhase::Betting && coming == GamePhase::Race) {
                 for (int number = 1; number <= static_cast<int>(state.playerCount); ++number) {
                     const Player& player = state.player(number);
                     FUZZ_CHECK(player.stake >= 0 && player.cash >= 0);
                 }
             }
-        }
+        });
+    };
+    try {
+        runOn(machine, frontEnd, play);
     } catch (const ProgramClosed&) {
     } catch (const BusyLoopDetected&) {
         fuzz::fail("every wait sleeps", __FILE__, __LINE__);

@@ -21,8 +21,8 @@ using test::stateWith;
 const std::string brokeLine = ",sei  al  verde   !!!!!!";
 
 // Runs `phase` on the 40-column screen the race's page gives way to.
-GameDriver::Program onResultScreen(GameState& state, GamePhase& next,
-                                   GamePhase (*phase)(GameState&, Console&, Canvas&)) {
+Program onResultScreen(GameState& state, GamePhase& next,
+                       GamePhase (*phase)(GameState&, Console&, Canvas&)) {
     return test::consoleProgram([&state, &next, phase](Console& console, Canvas& canvas) {
         console.setWidth(40);
         next = phase(state, console, canvas);
@@ -249,7 +249,7 @@ TEST(BankruptcyNotice, SoundPlaysFourRisingSweepsAndALowToneBeforeTheWait) {
     EXPECT_NEAR(driver.now(), tones.back().startSeconds + 5, 1e-9);
 }
 
-GameDriver::Program gameOverProgram(GameState& state, GamePhase& next) {
+Program gameOverProgram(GameState& state, GamePhase& next) {
     return test::consoleProgram([&state, &next](Console& console, Canvas& canvas) {
         console.setWidth(40);
         next = showGameOver(state, console, canvas);

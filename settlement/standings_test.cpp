@@ -33,7 +33,7 @@ const std::string bottoms = [] {
     return row;
 }();
 
-GameDriver::Program standingsProgram(GameState& state) {
+Program standingsProgram(GameState& state) {
     return test::consoleProgram([&state](Console& console, Canvas& canvas) {
         console.setWidth(80);
         showCashStandings(state, console, canvas);

@@ -156,10 +156,8 @@ void TerminalFrontEnd::output(std::string_view bytes) {
 }
 
 void TerminalFrontEnd::advanceClock(Machine& machine) {
-    const double modelSeconds = realSeconds() - frozenSeconds_;
-    if (modelSeconds > machine.clock.elapsedSeconds()) {
-        machine.clock.advanceTo(modelSeconds);
-    }
+    // The clock never goes back; while a game is played back it reckons from these times.
+    machine.clock.advanceTo(realSeconds() - frozenSeconds_);
 }
 
 void TerminalFrontEnd::pump(Machine& machine) {

@@ -7,27 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
+#include "console/clock.h"
 #include "console/machine.h"
+#include "console/run_on.h"
 #include "terminal/private/terminal_front_end.h"
 #include "terminal/private/terminal_session.h"
 
 namespace brivantelo {
-namespace {
-
-double localSecondsSinceMidnight() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec +
-           static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-}  // namespace
 
 bool utf8Codeset(const char* codeset) {
     if (codeset == nullptr) {
@@ -79,11 +68,9 @@ int runInTerminal(const Program& program, const TerminalOptions& options) {
             return 2;
         }
         Machine machine;
-        machine.clock.setTimeOfDayAtStart(localSecondsSinceMidnight());
+        machine.clock.setTimeOfDayAtStart(hostSecondsSinceMidnight());
         terminal::TerminalFrontEnd frontEnd(session, options);
-        machine.attach(&frontEnd);
-        program(machine);
-        machine.attach(nullptr);
+        runOn(machine, frontEnd, program);
     }
     printNotes();
     return 0;

@@ -23,7 +23,7 @@ ALLOWED = {
     "terminal": {"console", "speaker"},
     "window": {"console", "speaker", "frame"},
     "web": {"console", "speaker", "frame"},
-    "app": {"flow", "terminal", "window", "web", "console"},
+    "app": {"flow", "terminal", "window", "web", "headless", "console"},
     # Build-time tools: the code page table, the glyphs, the sprite.
     "tools": {"console", "game"},
 }

@@ -4,29 +4,10 @@
 
 #include "console/cp437.h"
 #include "console/pc_colors.h"
+#include "console/screen_text.h"
 
 namespace brivantelo {
 namespace {
-
-// The code a cell shows: its text, or on the page its intact text, ' ' for an empty cell
-// and '.' for one holding other pixels.
-char cellCode(const Display& display, int row, int column) {
-    if (display.mode == VideoMode::Text) {
-        return static_cast<char>(display.text.at(row, column).character);
-    }
-    const GraphicsPage& page = display.page;
-    if (const auto code = page.intactCharacter(row, column)) {
-        return static_cast<char>(*code);
-    }
-    for (int y = (row - 1) * 8; y < row * 8; ++y) {
-        for (int x = (column - 1) * 8; x < column * 8; ++x) {
-            if (page.pixel(x, y) != 0) {
-                return '.';
-            }
-        }
-    }
-    return ' ';
-}
 
 // Whether `codes` stand at that row and column, looking at those cells alone: the test's
 // condition is looked at every time the program waits.
@@ -35,7 +16,7 @@ bool codesAt(const Display& display, int row, int column, std::string_view codes
         return false;
     }
     for (std::size_t i = 0; i < codes.size(); ++i) {
-        if (cellCode(display, row, column + static_cast<int>(i)) != codes[i]) {
+        if (static_cast<char>(screenCode(display, row, column + static_cast<int>(i))) != codes[i]) {
             return false;
         }
     }
@@ -45,7 +26,7 @@ bool codesAt(const Display& display, int row, int column, std::string_view codes
 std::string rowCodes(const Display& display, int row) {
     std::string codes;
     for (int column = 1; column <= display.columns(); ++column) {
-        codes += cellCode(display, row, column);
+        codes += static_cast<char>(screenCode(display, row, column));
     }
     return codes;
 }
@@ -200,7 +181,7 @@ void GameDriver::pressBreak() {
 }
 
 std::string GameDriver::row(int row) const {
-    return cp437::toUtf8(rowCodes(machine_.display, row));
+    return screenRow(machine_.display, row);
 }
 
 std::string GameDriver::textAt(int row, int column, int length) const {

@@ -19,7 +19,6 @@ namespace brivantelo {
 
 class GameDriver {
   public:
-    using Program = std::function<void(Machine&)>;
     using Condition = std::function<bool(const Machine&)>;
 
     // `timeOfDayAtStart` is the seconds since midnight at which the machine starts.

@@ -7,26 +7,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
+#include "console/clock.h"
+#include "console/run_on.h"
 #include "speaker/speaker.h"
 #include "window/window_front_end.h"
 
 namespace brivantelo {
-namespace {
-
-double localSecondsSinceMidnight() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const std::chrono::duration<double> fraction =
-        now - std::chrono::system_clock::from_time_t(seconds);
-    return local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + fraction.count();
-}
-
-}  // namespace
 
 bool realVideoDriver(const char* name) {
     // The drivers that put windows on a screen; SDL's offscreen and dummy drivers do not.
@@ -107,7 +95,7 @@ int runInWindow(const Program& program, const WindowOptions& options) {
     int status = 0;
     {
         Machine machine;
-        machine.clock.setTimeOfDayAtStart(localSecondsSinceMidnight());
+        machine.clock.setTimeOfDayAtStart(hostSecondsSinceMidnight());
         // A window has no bell: only the sound device makes a sound.
         const SoundOutput sound =
             chooseSoundOutput(options.sound, std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"));
@@ -116,9 +104,7 @@ int runInWindow(const Program& program, const WindowOptions& options) {
         };
         window::WindowFrontEnd frontEnd(openSpeaker, start, options.integerScale);
         if (frontEnd.opened()) {
-            machine.attach(&frontEnd);
-            program(machine);
-            machine.attach(nullptr);
+            runOn(machine, frontEnd, program);
         } else {
             std::fprintf(stderr, "brivantelo: no window can be opened: %s\n", SDL_GetError());
             status = 2;

@@ -101,12 +101,20 @@ def compare(name, captured, first_frame, played, offline):
     loud = 0
     for k, value in enumerate(captured):
         frame = first_frame + k
-        run = runs[bisect.bisect_right(boundaries, frame)]
-        expected = 0.0
-        if 0 <= frame - run[2] < len(offline):
-            expected = offline[frame - run[2]]
+        index = bisect.bisect_right(boundaries, frame)
+        run = runs[index]
+
+        def expected(run):
+            return offline[frame - run[2]] if 0 <= frame - run[2] < len(offline) else 0.0
+
         sounding = run[0] - 16 <= frame < run[1] + 16
-        error = abs(value - expected)
+        error = abs(value - expected(run))
+        if not sounding:
+            # The page's game is recorded on a paced clock, so a stall of the page shows as
+            # a later tie of the next run rather than a later model time: a sample between
+            # two runs is the tail of the one before or the lead-in of the one after.
+            for other in runs[max(index - 1, 0):index + 2]:
+                error = min(error, abs(value - expected(other)))
         loud += abs(value) > 0.05
         if error > worst[sounding][0]:
             worst[sounding] = (error, frame)

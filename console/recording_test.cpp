@@ -1,0 +1,91 @@
+#include "console/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <variant>
+
+namespace brivantelo {
+namespace {
+
+const std::string head = "brivantelo-recording 1\nstart 21:14:03.57\n";
+
+TEST(Recording, ReadsTheStartTheKeysAndTheEnd) {
+    const auto read = readRecording(head + "1250 F2\n2780 1\n2780 Enter\n3000 é\n3100 Space\n" +
+                                    "3200 Ctrl+Break\nend 65120\n");
+    ASSERT_TRUE(std::holds_alternative<Recording>(read));
+    const Recording& recording = std::get<Recording>(read);
+    EXPECT_EQ(recording.startHundredths, ((21 * 60 + 14) * 60 + 3) * 100 + 57);
+    ASSERT_EQ(recording.keys.size(), 6U);
+    EXPECT_EQ(recording.keys[0].milliseconds, 1250);
+    EXPECT_EQ(recording.keys[0].name, "F2");
+    EXPECT_EQ(recording.keys[3].name, "é");
+    EXPECT_EQ(recording.endMilliseconds, 65120);
+}
+
+TEST(Recording, RefusesWhatIsNotAWholeRecordingNamingTheLineAtFault) {
+    struct Case {
+        std::string text;
+        int line;
+        std::string what;
+    };
+    const Case cases[] = {
+        {"", 1, "empty"},
+        {"\x89PNG\r\n\x1a\n", 1, "not a brivantelo recording"},
+        {"brivantelo-recording 7\nstart 21:14:03.57\nend 0\n", 1, "unknown version 7"},
+        {"brivantelo-recording 1\nstart 25:14:03.57\nend 0\n", 2, "garbled start"},
+        {"brivantelo-recording 1\n1250 F2\nend 0\n", 2, "garbled start"},
+        {head + "1250 F2\n2780 1\n", 5, "cut short"},
+        {head, 3, "cut short"},
+        {head + "1250 F2\n1249 1\nend 2000\n", 4, "backwards"},
+        {head + "1250 F2\n2000 Frobnicate\nend 3000\n", 4, "unknown key Frobnicate"},
+        {head + "1250 ab\nend 3000\n", 3, "unknown key ab"},
+        {head + "1250\nend 3000\n", 3, "garbled key"},
+        {head + "12x0 F2\nend 3000\n", 3, "garbled key"},
+        {head + "1250 F2\nend soon\n", 4, "garbled end"},
+        {head + "1250 F2\nend 1000\n", 4, "before the last key"},
+        {head + "end 1000\n1250 F2\n", 4, "after the end line"},
+    };
+    for (const Case& c : cases) {
+        const auto read = readRecording(c.text);
+        ASSERT_TRUE(std::holds_alternative<RecordingFault>(read)) << c.text;
+        const RecordingFault& fault = std::get<RecordingFault>(read);
+        EXPECT_EQ(fault.line, c.line) << c.text;
+        EXPECT_NE(fault.what.find(c.what), std::string::npos) << fault.what;
+    }
+}
+
+// Every key, named and handed back, gives the program the same text again.
+TEST(Recording, KeyNamesGiveBackTheSameKeys) {
+    Keyboard keyboard;
+    keyboard.defineFunctionKey(1, "\x1a");
+    keyboard.defineFunctionKey(2, "\xaf");
+    const auto check = [&](const std::string& expectedName) {
+        const std::string text = keyboard.take();
+        const auto name = keyName(keyboard, text);
+        ASSERT_TRUE(name.has_value());
+        if (!expectedName.empty()) {
+            EXPECT_EQ(*name, expectedName);
+        }
+        EXPECT_TRUE(knownKeyName(*name)) << *name;
+        deliverKey(keyboard, *name);
+        EXPECT_EQ(keyboard.take(), text) << *name;
+    };
+    for (int key = static_cast<int>(Key::F1); key <= static_cast<int>(Key::Delete); ++key) {
+        keyboard.press(static_cast<Key>(key));
+        check("");
+    }
+    const std::pair<char32_t, const char*> typed[] = {{U'a', "a"},  {U'é', "é"}, {U' ', "Space"},
+                                                      {U'»', "F2"}, {U'⌂', "⌂"}, {U'\u00a0', ""}};
+    for (const auto& [character, name] : typed) {
+        keyboard.type(character);
+        check(name);
+    }
+    for (const auto& [code, name] : {std::pair<int, const char*>{3, "Ctrl+C"}, {26, "F1"}}) {
+        keyboard.typeCode(static_cast<std::uint8_t>(code));
+        check(name);
+    }
+}
+
+}  // namespace
+}  // namespace brivantelo
