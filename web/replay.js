@@ -124,8 +124,9 @@ var brivanteloReplay = (function() {
         'body.pointing #replay-buttons, body.touch #replay-buttons { opacity: 0.7; }' +
         '#replay-buttons:hover { opacity: 1; }' +
         '#replay-buttons button { font: 12px sans-serif; color: #ccc; background: #000;' +
-        ' border: 1px solid #444; border-radius: 4px; padding: 2px 6px; }' +
-        '#replay-note { position: fixed; left: 6px; right: 6px; top: 34px; font: 14px' +
+        ' border: 1px solid #444; border-radius: 4px; padding: 2px 8px; min-width: 44px;' +
+        ' min-height: 44px; }' +
+        '#replay-note { position: fixed; left: 6px; right: 6px; top: 56px; font: 14px' +
         ' monospace; color: #fff; background: #000c; padding: 4px; overflow-wrap: anywhere; }';
     document.head.appendChild(style);
     var buttons = document.createElement('div');
@@ -133,6 +134,7 @@ var brivanteloReplay = (function() {
     [['Salva la partita', save], ['Condividi', share]].forEach(function(entry) {
       var button = document.createElement('button');
       button.textContent = entry[0];
+      button.setAttribute('aria-label', entry[0]);
       button.addEventListener('click', entry[1]);
       // The keys stay the game's.
       button.addEventListener('mouseup', function() { document.getElementById('screen').focus(); });
