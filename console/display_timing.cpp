@@ -8,12 +8,24 @@
 
 namespace brivantelo {
 
+namespace {
+
+// The half of the blink (counted from 0) that `elapsedSeconds` falls in. At a change itself
+// the quotient can round down by one; the half is then the one that has begun, so that a
+// front end woken at the change shows it and sleeps until the next.
+double blinkHalf(double elapsedSeconds) {
+    const double half = std::floor(elapsedSeconds / blinkHalfPeriodSeconds);
+    return (half + 1) * blinkHalfPeriodSeconds <= elapsedSeconds ? half + 1 : half;
+}
+
+}  // namespace
+
 bool blinkVisible(double elapsedSeconds) {
-    return static_cast<long long>(std::floor(elapsedSeconds / blinkHalfPeriodSeconds)) % 2 == 0;
+    return static_cast<long long>(blinkHalf(elapsedSeconds)) % 2 == 0;
 }
 
 double nextBlinkChange(double elapsedSeconds) {
-    return (std::floor(elapsedSeconds / blinkHalfPeriodSeconds) + 1) * blinkHalfPeriodSeconds;
+    return (blinkHalf(elapsedSeconds) + 1) * blinkHalfPeriodSeconds;
 }
 
 bool blinksVisibly(const TextCell& cell) {

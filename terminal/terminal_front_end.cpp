@@ -136,10 +136,14 @@ void TerminalFrontEnd::output(std::string_view bytes) {
     }
 }
 
+double TerminalFrontEnd::modelSeconds() const {
+    return realSeconds() - frozenSeconds_;
+}
+
 void TerminalFrontEnd::advanceClock(Machine& machine) {
-    const double modelSeconds = realSeconds() - frozenSeconds_;
-    if (modelSeconds > machine.clock.elapsedSeconds()) {
-        machine.clock.advanceTo(modelSeconds);
+    const double now = modelSeconds();
+    if (now > machine.clock.elapsedSeconds()) {
+        machine.clock.advanceTo(now);
     }
 }
 
@@ -148,13 +152,24 @@ void TerminalFrontEnd::pump(Machine& machine) {
 }
 
 void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
+    if (sleep(machine, deadlineSeconds)) {
+        service(machine, false);
+    }
+}
+
+std::optional<double> TerminalFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
+    sleep(machine, limitSeconds);
+    return modelSeconds();
+}
+
+bool TerminalFrontEnd::sleep(Machine& machine, double untilSeconds) {
     // A key that came in just now is the program's at once, not after the sleep.
     const bool keyTaken = service(machine, true);
     const double now = machine.clock.elapsedSeconds();
-    if (keyTaken || now >= deadlineSeconds) {
-        return;
+    if (keyTaken || now >= untilSeconds) {
+        return false;
     }
-    double timeout = deadlineSeconds - now;
+    double timeout = untilSeconds - now;
     if (const auto escape = decoder_.deadline()) {
         timeout = std::min(timeout, *escape - realSeconds());
     }
@@ -162,7 +177,7 @@ void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         timeout = std::min(timeout, *change - now);
     }
     session_.waitForInput(std::max(0.0, timeout));
-    service(machine, false);
+    return true;
 }
 
 bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
