@@ -40,14 +40,18 @@ void toRgba(std::uint32_t* pixels, std::size_t count) {
 
 BrowserFrontEnd::BrowserFrontEnd() : startMs_(brivantelo_page_now_ms()) {}
 
-void BrowserFrontEnd::advanceClock(Machine& machine, double deadlineSeconds) {
+double BrowserFrontEnd::modelSeconds(const Machine& machine, double deadlineSeconds) {
     double now = (brivantelo_page_now_ms() - startMs_) / 1000.0 - lagSeconds_;
     const double latest = deadlineSeconds + longestOversleepSeconds;
     if (now > latest && latest > machine.clock.elapsedSeconds()) {
         lagSeconds_ += now - latest;
         now = latest;
     }
-    machine.clock.advanceTo(std::max(now, machine.clock.elapsedSeconds()));
+    return std::max(now, machine.clock.elapsedSeconds());
+}
+
+void BrowserFrontEnd::advanceClock(Machine& machine, double deadlineSeconds) {
+    machine.clock.advanceTo(modelSeconds(machine, deadlineSeconds));
 }
 
 bool BrowserFrontEnd::takeInput(Machine& machine) {
@@ -112,6 +116,22 @@ void BrowserFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
             return;
         }
     }
+}
+
+std::optional<double> BrowserFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
+    const bool input = takeInput(machine);
+    advanceClock(machine, limitSeconds);
+    const double now = machine.clock.elapsedSeconds();
+    if (input || now >= limitSeconds) {
+        return now;
+    }
+    followSound(machine);
+    present(machine);
+    const double wakeAt =
+        std::min(limitSeconds, nextChangeByItself(machine.display, now).value_or(limitSeconds));
+    brivantelo_page_sleep(std::max(1.0, std::ceil((wakeAt - now) * 1000.0)));
+    // Input that woke the page stays queued for the pump after the polls slept through.
+    return modelSeconds(machine, limitSeconds);
 }
 
 void BrowserFrontEnd::present(const Machine& machine) {

@@ -21,6 +21,7 @@ class BrowserFrontEnd final : public FrontEnd {
 
     void pump(Machine& machine) override;
     void waitUntil(Machine& machine, double deadlineSeconds) override;
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override;
 
     // Puts the model on the canvas now if anything it shows (or the canvas's size) changed.
     void present(const Machine& machine);
@@ -36,6 +37,8 @@ class BrowserFrontEnd final : public FrontEnd {
     // tab) wakes long after its deadline: model time then goes on from just after the
     // deadline, so no wait of the program is cut short by the time it slept.
     void advanceClock(Machine& machine, double deadlineSeconds);
+    // The model time the page's clock gives now, by the same rule, without moving the clock.
+    double modelSeconds(const Machine& machine, double deadlineSeconds);
     // Takes every pending input event; true if any reached the keyboard.
     bool takeInput(Machine& machine);
     void followSound(const Machine& machine);

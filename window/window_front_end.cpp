@@ -41,6 +41,8 @@ WindowFrontEnd::WindowFrontEnd(std::function<std::unique_ptr<Speaker>()> openSpe
         SDL_FreeSurface(icon);
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    // The game has no use for the mouse: moving it over the window wakes nothing.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     SDL_StartTextInput();
 }
 
@@ -50,9 +52,12 @@ WindowFrontEnd::~WindowFrontEnd() {
     }
 }
 
+double WindowFrontEnd::modelSeconds() const {
+    return std::chrono::duration<double>(SteadyClock::now() - start_).count();
+}
+
 void WindowFrontEnd::advanceClock(Machine& machine) const {
-    const std::chrono::duration<double> elapsed = SteadyClock::now() - start_;
-    machine.clock.advanceTo(elapsed.count());
+    machine.clock.advanceTo(modelSeconds());
 }
 
 bool WindowFrontEnd::handle(const SDL_Event& event, Machine& machine) {
@@ -116,6 +121,26 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
             }
         }
     }
+}
+
+std::optional<double> WindowFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
+    SDL_Event event;
+    bool input = false;
+    while (SDL_PollEvent(&event) != 0) {
+        input = handle(event, machine) || input;
+    }
+    advanceClock(machine);
+    const double now = machine.clock.elapsedSeconds();
+    if (input || now >= limitSeconds) {
+        return now;
+    }
+    follow(machine);
+    present(machine);
+    const double wakeAt =
+        std::min(limitSeconds, nextChangeByItself(machine.display, now).value_or(limitSeconds));
+    // Woken by the next event, which stays queued for the pump after the polls slept through.
+    SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil((wakeAt - now) * 1000))));
+    return modelSeconds();
 }
 
 void WindowFrontEnd::toggleFullScreen() {

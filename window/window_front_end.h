@@ -36,11 +36,13 @@ class WindowFrontEnd final : public FrontEnd {
 
     void pump(Machine& machine) override;
     void waitUntil(Machine& machine, double deadlineSeconds) override;
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override;
 
     // Puts the model on the screen now if anything it shows has changed.
     void present(const Machine& machine);
 
   private:
+    double modelSeconds() const;
     void advanceClock(Machine& machine) const;
     // Handles one event; true if it was input for the game.
     bool handle(const SDL_Event& event, Machine& machine);
