@@ -87,7 +87,8 @@ bool showsSame(const Display& a, const Display& b) {
         cursorColumn(a) != cursorColumn(b)) {
         return false;
     }
-    // Called at every wake-up of every front end: a row is compared as bytes.
+    // Called at every wake-up of the terminal and at every poll of an idle program: a row is
+    // compared as bytes.
     const auto rowBytes = static_cast<std::size_t>(a.text.width) * sizeof(TextCell);
     for (int row = 0; row < TextScreen::rows; ++row) {
         if (std::memcmp(a.text.cells[static_cast<std::size_t>(row)].data(),
