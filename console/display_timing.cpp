@@ -99,6 +99,20 @@ bool showsSame(const Display& a, const Display& b) {
     return true;
 }
 
+void copyWhatShows(const Display& display, Display& shown) {
+    shown.mode = display.mode;
+    if (display.mode == VideoMode::Graphics) {
+        shown.page = display.page;
+    } else {
+        shown.text = display.text;
+    }
+    shown.cursor = display.cursor;
+    shown.foreground = display.foreground;
+    shown.background = display.background;
+    shown.border = display.border;
+    shown.cursorVisible = display.cursorVisible;
+}
+
 bool samePicture(const Display& a, bool aBlinkVisible, const Display& b, bool bBlinkVisible) {
     return showsSame(a, b) && (aBlinkVisible == bBlinkVisible || !changesWithBlink(a));
 }

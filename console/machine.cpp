@@ -95,7 +95,7 @@ bool Machine::quietSinceLastIdle() {
     Doings& last = lastIdle_;
     bool quiet = true;
     if (!showsSame(display, *last.display)) {
-        *last.display = display;
+        copyWhatShows(display, *last.display);
         quiet = false;
     }
     const std::size_t tones = sound.toneCount();

@@ -367,7 +367,12 @@ void TerminalFrontEnd::present(Machine& machine) {
         return;
     }
     draw(display, settings, placement, plan);
-    shown_.display = display;
+    // A blink of the menu copies its text screen, not the page it does not show.
+    if (shown_.display) {
+        copyWhatShows(display, *shown_.display);
+    } else {
+        shown_.display = display;
+    }
     shown_.blinkShown = blinkShown;
     shown_.placement = placement;
     shown_.repaint = false;
