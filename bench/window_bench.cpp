@@ -167,18 +167,22 @@ int main(int argc, char** argv) {
     // To the menu, then let it wait for a key.
     std::system(("DISPLAY=" + display + " xdotool key space >/dev/null 2>&1").c_str());
     std::this_thread::sleep_for(1s);
-    const Load before = load(child);
-    const auto w0 = Clock::now();
-    std::this_thread::sleep_for(10s);
-    const Load after = load(child);
-    const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
-    std::printf("while the menu waits: %.2f per mille of one core, %.1f wakeups/s\n",
-                1000 * (after.cpuSeconds - before.cpuSeconds) / wall,
-                (after.wakeups - before.wakeups) / wall);
+    const auto waiting = [child](const char* screen, std::chrono::seconds seconds) {
+        const Load before = load(child);
+        const auto w0 = Clock::now();
+        std::this_thread::sleep_for(seconds);
+        const Load after = load(child);
+        const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+        std::printf("while %s waits: %.2f per mille of one core, %.1f wakeups/s\n", screen,
+                    1000 * (after.cpuSeconds - before.cpuSeconds) / wall,
+                    (after.wakeups - before.wakeups) / wall);
+    };
+    waiting("the menu (blinking)", 10s);
 
     // Some screens, for the peak: the instructions and back.
     std::system(("DISPLAY=" + display + " xdotool key F1 >/dev/null 2>&1").c_str());
     std::this_thread::sleep_for(1s);
+    waiting("the instructions page (still)", 5s);
     std::printf("peak resident memory: %.1f MB\n", static_cast<double>(peakRssKb(child)) / 1024);
 
     kill(child, SIGTERM);

@@ -66,7 +66,7 @@ class Machine {
     //
     // A program that did nothing since its last poll but poll (the picture the same, no
     // sound, no reading of the time of day) is idle: the front end then sleeps until a key,
-    // the picture's next change by itself (the blink) or a second at most, instead of waking
+    // the picture's next change by itself (the blink) or about a second, instead of waking
     // at every tick. On waking, the polls of the ticks slept through are run at once, each at
     // its own model time and seeing no key, so that the program computes what it would have
     // (a random number drawn per poll, a count of polls), and the key comes at its own time.
@@ -80,10 +80,10 @@ class Machine {
     // True while the program sleeps in `idle`: it polls for a key and none is pending.
     bool waitingForKey() const { return waitingForKey_; }
 
-    // The longest an idle program sleeps, in its polls' ticks (a second): a program that
-    // counts its polls as a pause is then at most this late on the screen, and a still
-    // screen wakes at most once a second.
-    static constexpr int ticksPerIdleSleep = 18;
+    // The longest an idle program sleeps, in its polls' ticks (just over a second): a program
+    // that counts its polls as a pause is then at most this late on the screen, and a still
+    // screen wakes less than once a second.
+    static constexpr int ticksPerIdleSleep = 19;
 
   private:
     void idleFor(double maxSeconds, double latestSeconds);

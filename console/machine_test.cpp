@@ -183,7 +183,7 @@ TEST(IdleProgram, SeesTheSameKeysAtTheSameTimesWhetherTheFrontEndSleepsOrNot) {
         EXPECT_EQ(sleeping.endSeconds, ticking.endSeconds);
         EXPECT_GT(ticking.waits, 150);
         if (c.sleeps) {
-            // A sleep lasts until the next key, the blink's next change or a second at most.
+            // A sleep lasts until the next key, the blink's next change or about a second.
             EXPECT_LT(sleeping.waits + sleeping.sleeps, 60);
         } else {
             // Woken at every tick as without sleeping.
