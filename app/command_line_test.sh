@@ -61,5 +61,22 @@ expect 2 'option needs a value: --record' "$game" --record
 expect 2 'no window can be opened here' env DISPLAY=:97 WAYLAND_DISPLAY= "$game" --window
 expect 2 'needs a terminal' env DISPLAY=:97 WAYLAND_DISPLAY= "$game"
 expect 2 'no window can be opened here' env DISPLAY= WAYLAND_DISPLAY=brivantelo-none "$game" --window
+# A compositor that takes the connection and never answers (a hung desktop): the program
+# gives up on it within its 2 s, never running unseen. A listening socket that reads nothing
+# is such a compositor.
+runtime=$(mktemp -d)
+python3 -c 'import socket, sys, time
+s = socket.socket(socket.AF_UNIX)
+s.bind(sys.argv[1])
+s.listen(4)
+time.sleep(60)' "$runtime/mute-wayland" &
+mute=$!
+for _ in $(seq 100); do [ -S "$runtime/mute-wayland" ] && break; sleep 0.05; done
+expect 2 'WAYLAND_DISPLAY .* does not answer' env -u DISPLAY XDG_RUNTIME_DIR="$runtime" \
+    WAYLAND_DISPLAY=mute-wayland timeout 5 "$game" --window
+expect 2 'needs a terminal' env -u DISPLAY XDG_RUNTIME_DIR="$runtime" \
+    WAYLAND_DISPLAY=mute-wayland timeout 5 "$game"
+kill "$mute"
+rm -rf "$runtime"
 
 [ "$failures" -eq 0 ]

@@ -341,6 +341,16 @@ TEST_F(WindowTest, PlaysTheGameInARealWindow) {
     ASSERT_TRUE(model.runUntilKeyWait());
     EXPECT_TRUE(shows(model.machine().display)) << "menu again\n" << model.screenDump();
 
+    // Ctrl+Z types character 26, which is what F1 gives the game: the instructions too.
+    key("ctrl+z");
+    model.press(Key::F1);
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "instructions by Ctrl+Z\n" << model.screenDump();
+    key("space");
+    model.type(" ");
+    ASSERT_TRUE(model.runUntilTextAt(23, 7, "Suono"));
+    ASSERT_TRUE(model.runUntilKeyWait());
+
     key("F2");
     model.press(Key::F2);
     ASSERT_TRUE(model.runUntilTextAt(10, 14, "Quanti giocatori (1-4)? "));

@@ -192,7 +192,8 @@ class GameOnPty {
         }
         return total;
     }
-    // Context switches of all the game's threads: each is a wakeup or a preemption.
+    // Voluntary context switches of all the game's threads: each is a sleep that ended in a
+    // wakeup.
     double switches() const {
         double total = 0;
         const std::string tasks = "/proc/" + std::to_string(pid_) + "/task";
@@ -200,7 +201,7 @@ class GameOnPty {
             std::ifstream status(task.path() / "status");
             std::string line;
             while (std::getline(status, line)) {
-                if (line.find("ctxt_switches:") != std::string::npos) {
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
                     total += std::stod(line.substr(line.find(':') + 1));
                 }
             }
@@ -312,12 +313,25 @@ void realGame() {
     std::printf("peak resident memory: median %.0f kB\n", median(peak));
 
     GameOnPty game;
+    // While the game waits for a key: the title and the instructions stand still, the menu's
+    // title blinks.
+    const auto waiting = [&game](const char* screen) {
+        game.drain(0.5);
+        const GameOnPty::Load load = game.measure(5);
+        std::printf("%s waits for a key: %.2f per mille of a core, %.1f wakeups/s\n", screen,
+                    1000 * load.cpuShare, load.wakeupsPerSecond);
+    };
     game.waitFor("Premi un tasto per iniziare.");
-    game.cpuShare(0.5);
-    std::printf("CPU while waiting for a key (title): %.2f %% of a core\n", 100 * game.cpuShare(3));
+    waiting("title (still)");
     game.send("x");
     game.waitFor("Premi:");
+    waiting("menu (blinking)");
     std::printf("resident memory in the menu: %s\n", game.residentMemory().c_str());
+    game.send("\x1bOP");
+    game.waitFor("per continuare.");
+    waiting("instructions (still)");
+    game.send("x");
+    game.waitFor("Premi:");
     game.send("\x1bOQ");
     game.waitFor("giocatori");
     game.send("1\r");

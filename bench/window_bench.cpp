@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -36,21 +37,30 @@ pid_t spawn(std::vector<std::string> args, const std::vector<std::string>& extra
     return brivantelo::test::spawnChild(std::move(args), extraEnv, true);
 }
 
-double cpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    long long utime = 0;
-    long long stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) {
-            utime = std::stoll(field);
-        } else if (i == 15) {
-            stime = std::stoll(field);
+// CPU time and wakeups (voluntary context switches) summed over all the game's threads:
+// schedstat counts nanoseconds, where /proc/<pid>/stat counts whole clock ticks of 10 ms.
+struct Load {
+    double cpuSeconds = 0;
+    double wakeups = 0;
+};
+Load load(pid_t pid) {
+    Load total;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream stat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (stat >> nanoseconds) {
+            total.cpuSeconds += nanoseconds / 1e9;
+        }
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) {
+                total.wakeups += std::stod(line.substr(line.find(':') + 1));
+            }
         }
     }
-    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return total;
 }
 
 long peakRssKb(pid_t pid) {
@@ -157,17 +167,22 @@ int main(int argc, char** argv) {
     // To the menu, then let it wait for a key.
     std::system(("DISPLAY=" + display + " xdotool key space >/dev/null 2>&1").c_str());
     std::this_thread::sleep_for(1s);
-    const double cpu0 = cpuSeconds(child);
-    const auto w0 = Clock::now();
-    std::this_thread::sleep_for(10s);
-    const double cpu = cpuSeconds(child) - cpu0;
-    const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
-    std::printf("CPU while the menu waits: %.2f %% of one core (%.3f s in %.1f s)\n",
-                100 * cpu / wall, cpu, wall);
+    const auto waiting = [child](const char* screen, std::chrono::seconds seconds) {
+        const Load before = load(child);
+        const auto w0 = Clock::now();
+        std::this_thread::sleep_for(seconds);
+        const Load after = load(child);
+        const double wall = std::chrono::duration<double>(Clock::now() - w0).count();
+        std::printf("while %s waits: %.2f per mille of one core, %.1f wakeups/s\n", screen,
+                    1000 * (after.cpuSeconds - before.cpuSeconds) / wall,
+                    (after.wakeups - before.wakeups) / wall);
+    };
+    waiting("the menu (blinking)", 10s);
 
     // Some screens, for the peak: the instructions and back.
     std::system(("DISPLAY=" + display + " xdotool key F1 >/dev/null 2>&1").c_str());
     std::this_thread::sleep_for(1s);
+    waiting("the instructions page (still)", 5s);
     std::printf("peak resident memory: %.1f MB\n", static_cast<double>(peakRssKb(child)) / 1024);
 
     kill(child, SIGTERM);

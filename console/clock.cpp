@@ -47,6 +47,7 @@ void Clock::setTimeOfDayAtStart(double secondsSinceMidnight) {
 }
 
 double Clock::timeOfDaySeconds() const {
+    ++timeOfDayReads_;
     return std::fmod(timeOfDayAtStart_ + elapsedSeconds_, secondsPerDay);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 namespace brivantelo {
@@ -36,6 +37,10 @@ class Clock {
     // what is left from there.
     double frontEndSeconds() const { return std::max(frontEndSeconds_, elapsedSeconds_); }
 
+    // How often the time of day has been read: a program that read it between two key polls
+    // may be timing something, and is woken at every tick.
+    std::uint64_t timeOfDayReads() const { return timeOfDayReads_; }
+
   private:
     double elapsedSeconds_ = 0;
     double timeOfDayAtStart_ = 0;
@@ -45,6 +50,9 @@ class Clock {
     std::optional<double> hostOrigin_;
     double modelOrigin_ = 0;
     double frontEndSeconds_ = 0;
+
+    // Counted by the const readers too: a reading changes nothing the program sees.
+    mutable std::uint64_t timeOfDayReads_ = 0;
 };
 
 // Whole milliseconds as seconds, and seconds down or up to whole milliseconds: the one way

@@ -189,7 +189,7 @@ std::string Console::waitForKeyFor(double seconds) {
         if (!key.empty() || left <= 0) {
             return key;
         }
-        machine_.idle(std::min(left, 1 / ticksPerSecond));
+        machine_.idleUntil(deadline);
     }
 }
 

@@ -8,12 +8,24 @@
 
 namespace brivantelo {
 
+namespace {
+
+// The half of the blink (counted from 0) that `elapsedSeconds` falls in. At a change itself
+// the quotient can round down by one; the half is then the one that has begun, so that a
+// front end woken at the change shows it and sleeps until the next.
+double blinkHalf(double elapsedSeconds) {
+    const double half = std::floor(elapsedSeconds / blinkHalfPeriodSeconds);
+    return (half + 1) * blinkHalfPeriodSeconds <= elapsedSeconds ? half + 1 : half;
+}
+
+}  // namespace
+
 bool blinkVisible(double elapsedSeconds) {
-    return static_cast<long long>(std::floor(elapsedSeconds / blinkHalfPeriodSeconds)) % 2 == 0;
+    return static_cast<long long>(blinkHalf(elapsedSeconds)) % 2 == 0;
 }
 
 double nextBlinkChange(double elapsedSeconds) {
-    return (std::floor(elapsedSeconds / blinkHalfPeriodSeconds) + 1) * blinkHalfPeriodSeconds;
+    return (blinkHalf(elapsedSeconds) + 1) * blinkHalfPeriodSeconds;
 }
 
 bool blinksVisibly(const TextCell& cell) {
@@ -75,7 +87,8 @@ bool showsSame(const Display& a, const Display& b) {
         cursorColumn(a) != cursorColumn(b)) {
         return false;
     }
-    // Called at every wake-up of every front end: a row is compared as bytes.
+    // Called at every wake-up of the terminal and at every poll of an idle program: a row is
+    // compared as bytes.
     const auto rowBytes = static_cast<std::size_t>(a.text.width) * sizeof(TextCell);
     for (int row = 0; row < TextScreen::rows; ++row) {
         if (std::memcmp(a.text.cells[static_cast<std::size_t>(row)].data(),
@@ -84,6 +97,20 @@ bool showsSame(const Display& a, const Display& b) {
         }
     }
     return true;
+}
+
+void copyWhatShows(const Display& display, Display& shown) {
+    shown.mode = display.mode;
+    if (display.mode == VideoMode::Graphics) {
+        shown.page = display.page;
+    } else {
+        shown.text = display.text;
+    }
+    shown.cursor = display.cursor;
+    shown.foreground = display.foreground;
+    shown.background = display.background;
+    shown.border = display.border;
+    shown.cursorVisible = display.cursorVisible;
 }
 
 bool samePicture(const Display& a, bool aBlinkVisible, const Display& b, bool bBlinkVisible) {

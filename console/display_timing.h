@@ -44,6 +44,10 @@ std::optional<double> nextChangeByItself(const Display& display, double elapsedS
 // draw the page in cells show as text).
 bool showsSame(const Display& a, const Display& b);
 
+// Makes `shown` show what `display` shows, copying only that: the text screen leaves the
+// page as it was, and the page the text screen.
+void copyWhatShows(const Display& display, Display& shown);
+
 // Whether `a` in one half of the blink and `b` in another are the same picture: what a front
 // end compares with what it shows before it draws.
 bool samePicture(const Display& a, bool aBlinkVisible, const Display& b, bool bBlinkVisible);

@@ -23,6 +23,16 @@ TEST(DisplayTiming, BlinksSixteenFramesOnAndSixteenOff) {
     EXPECT_DOUBLE_EQ(nextBlinkChange(blinkHalfPeriodSeconds * 1.5), 2 * blinkHalfPeriodSeconds);
 }
 
+// A front end woken at a change itself, whatever the rounding of the time it woke at, shows
+// the half that has begun and sleeps until the next change, never until the same one.
+TEST(DisplayTiming, AtAChangeTheNewHalfHasBegun) {
+    for (int change = 1; change < 5000; ++change) {
+        const double at = nextBlinkChange((change - 0.5) * blinkHalfPeriodSeconds);
+        ASSERT_GT(nextBlinkChange(at), at) << "change " << change;
+        ASSERT_EQ(blinkVisible(at), change % 2 == 0) << "change " << change;
+    }
+}
+
 // What the PC shows in the two halves of the blink: the foreground pixels of a blinking cell
 // go, so only a cell with such pixels, in a colour its background is not, looks different.
 TEST(DisplayTiming, ACellBlinksWhereItsForegroundPixelsShow) {

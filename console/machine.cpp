@@ -1,11 +1,15 @@
 #include "console/machine.h"
 
 #include <algorithm>
+#include <limits>
+
+#include "console/display_timing.h"
 
 namespace brivantelo {
 
 void Machine::pump() {
-    if (frontEnd_ != nullptr) {
+    // While the polls slept through are run, nothing has come in yet.
+    if (frontEnd_ != nullptr && clock.elapsedSeconds() >= catchUpSeconds_) {
         frontEnd_->pump(*this);
     }
     serveEvents();
@@ -22,30 +26,91 @@ void Machine::waitUntil(double deadlineSeconds) {
             clock.advanceTo(deadlineSeconds);
             break;
         }
+        if (clock.elapsedSeconds() < catchUpSeconds_) {
+            clock.advanceTo(std::min(deadlineSeconds, catchUpSeconds_));
+            continue;
+        }
         frontEnd_->waitUntil(*this, deadlineSeconds);
         serveEvents();
     }
 }
 
 void Machine::idle(double maxSeconds) {
+    idleFor(maxSeconds, std::numeric_limits<double>::infinity());
+}
+
+void Machine::idleUntil(double deadlineSeconds) {
+    idleFor(std::min(deadlineSeconds - clock.elapsedSeconds(), 1 / ticksPerSecond),
+            deadlineSeconds);
+}
+
+void Machine::idleFor(double maxSeconds, double latestSeconds) {
     if (!keyboard.empty()) {
         return;
     }
-    const double deadline = clock.elapsedSeconds() + maxSeconds;
+    const bool quiet = quietSinceLastIdle();
+    const double now = clock.elapsedSeconds();
+    const double deadline = std::min(now + std::max(0.0, maxSeconds), latestSeconds);
     if (frontEnd_ == nullptr) {
         clock.advanceTo(deadline);
-    } else {
-        // Set while the front end sleeps, and cleared on every way out, ProgramClosed too.
-        struct KeyWait {
-            bool& flag;
-            explicit KeyWait(bool& f) : flag(f) { flag = true; }
-            ~KeyWait() { flag = false; }
-            KeyWait(const KeyWait&) = delete;
-            KeyWait& operator=(const KeyWait&) = delete;
-        } keyWait(waitingForKey_);
-        frontEnd_->waitUntil(*this, deadline);
+        serveEvents();
+        return;
     }
+    // A poll of the time slept through: it saw no key, and its tick passes at once, the one
+    // that holds the wake ending there, as a wait ends for input or a change of the picture.
+    if (now < catchUpSeconds_) {
+        clock.advanceTo(std::min(deadline, catchUpSeconds_));
+        serveEvents();
+        return;
+    }
+    // Set while the front end sleeps, and cleared on every way out, ProgramClosed too.
+    struct KeyWait {
+        bool& flag;
+        explicit KeyWait(bool& f) : flag(f) { flag = true; }
+        ~KeyWait() { flag = false; }
+        KeyWait(const KeyWait&) = delete;
+        KeyWait& operator=(const KeyWait&) = delete;
+    } keyWait(waitingForKey_);
+    if (quiet) {
+        // The limit falls at the end of a poll's tick, summed as the ticks are, so that a
+        // sleep to it adds no poll.
+        double limit = now;
+        for (int tick = 0; tick < ticksPerIdleSleep && limit < latestSeconds; ++tick) {
+            limit = std::min(limit + std::max(0.0, maxSeconds), latestSeconds);
+        }
+        if (const auto woke = frontEnd_->sleepWhileIdle(*this, limit)) {
+            // A front end held up past the limit (a stopped process, a hidden page) runs the
+            // polls up to it only; its clock goes on from where it is.
+            catchUpSeconds_ = std::min(*woke, limit);
+            clock.advanceTo(std::min(deadline, catchUpSeconds_));
+            serveEvents();
+            return;
+        }
+    }
+    frontEnd_->waitUntil(*this, deadline);
     serveEvents();
+}
+
+bool Machine::quietSinceLastIdle() {
+    Doings& last = lastIdle_;
+    bool quiet = true;
+    if (!showsSame(display, *last.display)) {
+        copyWhatShows(display, *last.display);
+        quiet = false;
+    }
+    const std::size_t tones = sound.toneCount();
+    const std::size_t beeps = sound.beepCount();
+    const double soundEnd = sound.endSeconds();
+    const std::uint64_t reads = clock.timeOfDayReads();
+    if (tones != last.tones || beeps != last.beeps || soundEnd != last.soundEndSeconds ||
+        reads != last.timeOfDayReads) {
+        last.tones = tones;
+        last.beeps = beeps;
+        last.soundEndSeconds = soundEnd;
+        last.timeOfDayReads = reads;
+        quiet = false;
+    }
+    return quiet;
 }
 
 void Machine::beep() {

@@ -2,7 +2,10 @@
 // generator, and the front end that presents them and feeds in keys and time.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "console/clock.h"
 #include "console/display.h"
@@ -24,6 +27,16 @@ class FrontEnd {
     // Shows the model, then sleeps until the clock reaches `deadlineSeconds` (elapsed model
     // time) or input arrives, whichever is first, advancing the clock; may return early.
     virtual void waitUntil(Machine& machine, double deadlineSeconds) = 0;
+    // The program only polls for keys (see Machine::idle): shows the model, then sleeps until
+    // input is pending, the picture changes by itself or real time reaches `limitSeconds` of
+    // model time, and returns the model time it woke at. Input that came during the sleep is
+    // left pending and the clock is not moved past the time it slept from: the machine runs
+    // the program's polls of the time slept through first, as they would have run, and the
+    // next pump takes the input. Input already pending before the sleep is taken at once, as
+    // waitUntil does. A front end whose clock is virtual sleeps by ticks instead: nullopt.
+    virtual std::optional<double> sleepWhileIdle(Machine& /*machine*/, double /*limitSeconds*/) {
+        return std::nullopt;
+    }
 };
 
 // Thrown from a front end's pump or wait when the program must end at once (its window
@@ -51,19 +64,51 @@ class Machine {
     void waitUntil(double deadlineSeconds);
     // Sleeps until a key is pending or `maxSeconds` (one clock tick) have passed: what a key
     // poll does when it found nothing, so that polling loops do not burn a core.
+    //
+    // A program that did nothing since its last poll but poll (the picture the same, no
+    // sound, no reading of the time of day) is idle: the front end then sleeps until a key,
+    // the picture's next change by itself (the blink) or about a second, instead of waking
+    // at every tick. On waking, the polls of the ticks slept through are run at once, each at
+    // its own model time and seeing no key, so that the program computes what it would have
+    // (a random number drawn per poll, a count of polls), and the key comes at its own time.
     void idle(double maxSeconds = 1 / ticksPerSecond);
+    // The same in a wait for a key that ends at `deadlineSeconds`: no poll and no sleep go
+    // past it.
+    void idleUntil(double deadlineSeconds);
     void beep();
     // Once trapped, every Ctrl+Break is served with a beep.
     void trapBreak() { breakTrapped_ = true; }
     // True while the program sleeps in `idle`: it polls for a key and none is pending.
     bool waitingForKey() const { return waitingForKey_; }
 
+    // The longest an idle program sleeps, in its polls' ticks (just over a second): a program
+    // that counts its polls as a pause is then at most this late on the screen, and a still
+    // screen wakes less than once a second.
+    static constexpr int ticksPerIdleSleep = 19;
+
   private:
+    void idleFor(double maxSeconds, double latestSeconds);
     void serveEvents();
+    // Whether the program did nothing but poll since the last call; takes note of what it
+    // has done for the next.
+    bool quietSinceLastIdle();
+
+    // What the program has done, as far as it shows or hangs on the time.
+    struct Doings {
+        std::unique_ptr<Display> display = std::make_unique<Display>();
+        std::size_t tones = 0;
+        std::size_t beeps = 0;
+        double soundEndSeconds = 0;
+        std::uint64_t timeOfDayReads = 0;
+    };
 
     FrontEnd* frontEnd_ = nullptr;
     bool waitingForKey_ = false;
     bool breakTrapped_ = false;
+    Doings lastIdle_;
+    // Model time up to which the polls slept through are still being run: until then the
+    // front end is not asked, as no input came before it.
+    double catchUpSeconds_ = 0;
 };
 
 // A program that runs on the machine: the game, or a test's own. Front ends are handed one

@@ -155,9 +155,13 @@ void TerminalFrontEnd::output(std::string_view bytes) {
     }
 }
 
+double TerminalFrontEnd::modelSeconds() const {
+    return realSeconds() - frozenSeconds_;
+}
+
 void TerminalFrontEnd::advanceClock(Machine& machine) {
     // The clock never goes back; while a game is played back it reckons from these times.
-    machine.clock.advanceTo(realSeconds() - frozenSeconds_);
+    machine.clock.advanceTo(modelSeconds());
 }
 
 void TerminalFrontEnd::pump(Machine& machine) {
@@ -165,13 +169,24 @@ void TerminalFrontEnd::pump(Machine& machine) {
 }
 
 void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
+    if (sleep(machine, deadlineSeconds)) {
+        service(machine, false);
+    }
+}
+
+std::optional<double> TerminalFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
+    sleep(machine, limitSeconds);
+    return modelSeconds();
+}
+
+bool TerminalFrontEnd::sleep(Machine& machine, double untilSeconds) {
     // A key that came in just now is the program's at once, not after the sleep.
     const bool keyTaken = service(machine, true);
     const double now = machine.clock.elapsedSeconds();
-    if (keyTaken || now >= deadlineSeconds) {
-        return;
+    if (keyTaken || now >= untilSeconds) {
+        return false;
     }
-    double timeout = deadlineSeconds - now;
+    double timeout = untilSeconds - now;
     if (const auto escape = decoder_.deadline()) {
         timeout = std::min(timeout, *escape - realSeconds());
     }
@@ -179,7 +194,7 @@ void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         timeout = std::min(timeout, *change - now);
     }
     session_.waitForInput(std::max(0.0, timeout));
-    service(machine, false);
+    return true;
 }
 
 bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
@@ -392,7 +407,12 @@ void TerminalFrontEnd::present(Machine& machine) {
         return;
     }
     draw(display, settings, placement, plan);
-    shown_.display = display;
+    // A blink of the menu copies its text screen, not the page it does not show.
+    if (shown_.display) {
+        copyWhatShows(display, *shown_.display);
+    } else {
+        shown_.display = display;
+    }
     shown_.blinkShown = blinkShown;
     shown_.placement = placement;
     shown_.repaint = false;

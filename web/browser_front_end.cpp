@@ -4,10 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <tuple>
 
-#include "console/display_timing.h"
-#include "frame/frame_change.h"
 #include "web/page_imports.h"
 #include "web/page_input.h"
 
@@ -28,11 +25,11 @@ constexpr std::int64_t leadSamples = 1024;
 // that nothing is placed and nothing piles up for when the audio starts.
 constexpr std::int64_t noDevicePosition = std::numeric_limits<std::int64_t>::max() / 4;
 
-void toRgba(std::uint32_t* pixels, std::size_t count) {
+void toRgba(const std::uint32_t* from, std::uint32_t* to, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t p = pixels[i];
+        const std::uint32_t p = from[i];
         // Memory order R, G, B, A on a little-endian machine.
-        pixels[i] = 0xFF000000U | ((p & 0xFFU) << 16) | (p & 0xFF00U) | ((p >> 16) & 0xFFU);
+        to[i] = 0xFF000000U | ((p & 0xFFU) << 16) | (p & 0xFF00U) | ((p >> 16) & 0xFFU);
     }
 }
 
@@ -40,14 +37,18 @@ void toRgba(std::uint32_t* pixels, std::size_t count) {
 
 BrowserFrontEnd::BrowserFrontEnd() : startMs_(brivantelo_page_now_ms()) {}
 
-void BrowserFrontEnd::advanceClock(Machine& machine, double deadlineSeconds) {
+double BrowserFrontEnd::modelSeconds(const Machine& machine, double deadlineSeconds) {
     double now = (brivantelo_page_now_ms() - startMs_) / 1000.0 - lagSeconds_;
     const double latest = deadlineSeconds + longestOversleepSeconds;
     if (now > latest && latest > machine.clock.elapsedSeconds()) {
         lagSeconds_ += now - latest;
         now = latest;
     }
-    machine.clock.advanceTo(std::max(now, machine.clock.elapsedSeconds()));
+    return std::max(now, machine.clock.elapsedSeconds());
+}
+
+void BrowserFrontEnd::advanceClock(Machine& machine, double deadlineSeconds) {
+    machine.clock.advanceTo(modelSeconds(machine, deadlineSeconds));
 }
 
 bool BrowserFrontEnd::takeInput(Machine& machine) {
@@ -102,8 +103,7 @@ void BrowserFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         }
         followSound(machine);
         present(machine);
-        const double wakeAt = std::min(
-            deadlineSeconds, nextChangeByItself(machine.display, now).value_or(deadlineSeconds));
+        const double wakeAt = Presenter::nextWake(machine.display, now, deadlineSeconds);
         // Whole milliseconds, rounded up: a timer may fire up to a millisecond early, and an
         // early wake would only sleep again.
         brivantelo_page_sleep(std::max(1.0, std::ceil((wakeAt - now) * 1000.0)));
@@ -114,49 +114,37 @@ void BrowserFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
     }
 }
 
+std::optional<double> BrowserFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
+    const bool input = takeInput(machine);
+    advanceClock(machine, limitSeconds);
+    const double now = machine.clock.elapsedSeconds();
+    if (input || now >= limitSeconds) {
+        return now;
+    }
+    followSound(machine);
+    present(machine);
+    const double wakeAt = Presenter::nextWake(machine.display, now, limitSeconds);
+    brivantelo_page_sleep(std::max(1.0, std::ceil((wakeAt - now) * 1000.0)));
+    // Input that woke the page stays queued for the pump after the polls slept through.
+    return modelSeconds(machine, limitSeconds);
+}
+
 void BrowserFrontEnd::present(const Machine& machine) {
     int width = 0;
     int height = 0;
     brivantelo_page_canvas_size(&width, &height);
-    if (width <= 0 || height <= 0) {
+    const ScreenRows rows =
+        presenter_.update(machine.display, machine.clock.elapsedSeconds(), width, height);
+    if (rows.empty()) {
         return;
     }
-    const Display& display = machine.display;
-    const bool blinkOn = blinkVisible(machine.clock.elapsedSeconds());
-    const FrameChange change =
-        frameChange(haveShown_ ? shown_.get() : nullptr, shownBlinkOn_, display, blinkOn);
-    const bool resized = !scaler_ || scaler_->width() != width || scaler_->height() != height;
-    if (change.none() && !resized) {
-        return;
-    }
-    if (resized) {
-        scaler_.emplace(width, height);
-        // Not cleared: the whole canvas is drawn next.
-        pixels_.reset(
-            new std::uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
-    }
-    const auto [from, to] = renderChange(display, blinkOn, change, *frame_);
-    if (!change.none()) {
-        *shown_ = display;
-        shownBlinkOn_ = blinkOn;
-        haveShown_ = true;
-    }
-    const std::uint32_t border = borderRgb(display);
-    int top = 0;
-    int bottom = height;
-    if (!resized && border == shownBorder_) {
-        if (from >= to) {
-            return;
-        }
-        std::tie(top, bottom) = scaler_->windowRows(from, to);
-    }
-    scaler_->draw(*frame_, border, top, bottom, pixels_.get(), width);
-    const auto first = static_cast<std::size_t>(top) * static_cast<std::size_t>(width);
-    toRgba(pixels_.get() + first,
-           static_cast<std::size_t>(bottom - top) * static_cast<std::size_t>(width));
-    brivantelo_page_put_image(reinterpret_cast<const std::uint8_t*>(pixels_.get()), width, height,
-                              top, bottom);
-    shownBorder_ = border;
+    const auto first = static_cast<std::size_t>(rows.top) * static_cast<std::size_t>(width);
+    const auto count =
+        static_cast<std::size_t>(rows.bottom - rows.top) * static_cast<std::size_t>(width);
+    rgba_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    toRgba(presenter_.pixels() + first, rgba_.data() + first, count);
+    brivantelo_page_put_image(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height,
+                              rows.top, rows.bottom);
     lastPresentMs_ = brivantelo_page_now_ms();
 }
 

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "console/machine.h"
-#include "frame/frame_renderer.h"
-#include "frame/presentation.h"
+#include "frame/presenter.h"
 #include "speaker/timeline_follower.h"
 
 namespace brivantelo::web {
@@ -21,21 +20,24 @@ class BrowserFrontEnd final : public FrontEnd {
 
     void pump(Machine& machine) override;
     void waitUntil(Machine& machine, double deadlineSeconds) override;
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override;
 
     // Puts the model on the canvas now if anything it shows (or the canvas's size) changed.
     void present(const Machine& machine);
 
     // What the canvas shows: the display as last drawn, its blink phase and the canvas size.
-    const Display& shown() const { return *shown_; }
-    bool shownBlinkOn() const { return shownBlinkOn_; }
-    int canvasWidth() const { return scaler_ ? scaler_->width() : 0; }
-    int canvasHeight() const { return scaler_ ? scaler_->height() : 0; }
+    const Display& shown() const { return presenter_.shown(); }
+    bool shownBlinkOn() const { return presenter_.shownBlinkOn(); }
+    int canvasWidth() const { return presenter_.width(); }
+    int canvasHeight() const { return presenter_.height(); }
 
   private:
     // Moves model time to the page's clock. A page whose timers were held back (a hidden
     // tab) wakes long after its deadline: model time then goes on from just after the
     // deadline, so no wait of the program is cut short by the time it slept.
     void advanceClock(Machine& machine, double deadlineSeconds);
+    // The model time the page's clock gives now, by the same rule, without moving the clock.
+    double modelSeconds(const Machine& machine, double deadlineSeconds);
     // Takes every pending input event; true if any reached the keyboard.
     bool takeInput(Machine& machine);
     void followSound(const Machine& machine);
@@ -43,15 +45,9 @@ class BrowserFrontEnd final : public FrontEnd {
     double startMs_ = 0;
     double lagSeconds_ = 0;
     double lastPresentMs_ = -1e9;
-    std::optional<frame::Scaler> scaler_;
-    // The frame on the canvas.
-    std::unique_ptr<frame::Frame> frame_ = std::make_unique<frame::Frame>();
-    // The canvas's pixels: 0xRRGGBB from the scaler, turned into RGBA bytes in place.
-    std::unique_ptr<std::uint32_t[]> pixels_;
-    std::unique_ptr<Display> shown_ = std::make_unique<Display>();
-    bool shownBlinkOn_ = true;
-    bool haveShown_ = false;
-    std::uint32_t shownBorder_ = 0;
+    frame::Presenter presenter_;
+    // The changed rows of the presenter's pixels as the canvas takes them: RGBA bytes.
+    std::vector<std::uint32_t> rgba_;
     speaker::TimelineFollower follower_;
     std::vector<double> batch_;
 };

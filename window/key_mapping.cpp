@@ -1,5 +1,7 @@
 #include "window/key_mapping.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -9,61 +11,28 @@
 namespace brivantelo::window {
 namespace {
 
+struct KeyOfSymbol {
+    SDL_Keycode symbol;
+    Key key;
+};
+
+// The keys the game knows by their SDL names; the rest come as the characters they type.
+constexpr std::array<KeyOfSymbol, 26> keysBySymbol{{
+    {SDLK_F1, Key::F1},         {SDLK_F2, Key::F2},          {SDLK_F3, Key::F3},
+    {SDLK_F4, Key::F4},         {SDLK_F5, Key::F5},          {SDLK_F6, Key::F6},
+    {SDLK_F7, Key::F7},         {SDLK_F8, Key::F8},          {SDLK_F9, Key::F9},
+    {SDLK_F10, Key::F10},       {SDLK_ESCAPE, Key::Esc},     {SDLK_RETURN, Key::Enter},
+    {SDLK_RETURN2, Key::Enter}, {SDLK_KP_ENTER, Key::Enter}, {SDLK_BACKSPACE, Key::Backspace},
+    {SDLK_TAB, Key::Tab},       {SDLK_UP, Key::Up},          {SDLK_DOWN, Key::Down},
+    {SDLK_LEFT, Key::Left},     {SDLK_RIGHT, Key::Right},    {SDLK_HOME, Key::Home},
+    {SDLK_END, Key::End},       {SDLK_PAGEUP, Key::PageUp},  {SDLK_PAGEDOWN, Key::PageDown},
+    {SDLK_INSERT, Key::Insert}, {SDLK_DELETE, Key::Delete},
+}};
+
 std::optional<Key> keyOf(SDL_Keycode symbol) {
-    switch (symbol) {
-        case SDLK_F1:
-            return Key::F1;
-        case SDLK_F2:
-            return Key::F2;
-        case SDLK_F3:
-            return Key::F3;
-        case SDLK_F4:
-            return Key::F4;
-        case SDLK_F5:
-            return Key::F5;
-        case SDLK_F6:
-            return Key::F6;
-        case SDLK_F7:
-            return Key::F7;
-        case SDLK_F8:
-            return Key::F8;
-        case SDLK_F9:
-            return Key::F9;
-        case SDLK_F10:
-            return Key::F10;
-        case SDLK_ESCAPE:
-            return Key::Esc;
-        case SDLK_RETURN:
-        case SDLK_RETURN2:
-        case SDLK_KP_ENTER:
-            return Key::Enter;
-        case SDLK_BACKSPACE:
-            return Key::Backspace;
-        case SDLK_TAB:
-            return Key::Tab;
-        case SDLK_UP:
-            return Key::Up;
-        case SDLK_DOWN:
-            return Key::Down;
-        case SDLK_LEFT:
-            return Key::Left;
-        case SDLK_RIGHT:
-            return Key::Right;
-        case SDLK_HOME:
-            return Key::Home;
-        case SDLK_END:
-            return Key::End;
-        case SDLK_PAGEUP:
-            return Key::PageUp;
-        case SDLK_PAGEDOWN:
-            return Key::PageDown;
-        case SDLK_INSERT:
-            return Key::Insert;
-        case SDLK_DELETE:
-            return Key::Delete;
-        default:
-            return std::nullopt;
-    }
+    const auto* found = std::find_if(keysBySymbol.begin(), keysBySymbol.end(),
+                                     [symbol](const KeyOfSymbol& k) { return k.symbol == symbol; });
+    return found != keysBySymbol.end() ? std::optional<Key>(found->key) : std::nullopt;
 }
 
 // A malformed sequence decodes to U+FFFD, which the keyboard refuses.
@@ -107,6 +76,12 @@ WindowAction handleEvent(const SDL_Event& event, Keyboard& keyboard) {
                 (key.scancode == SDL_SCANCODE_PAUSE || key.scancode == SDL_SCANCODE_SCROLLLOCK ||
                  key.sym == SDLK_PAUSE || key.sym == SDLK_CANCEL || key.sym == SDLK_c)) {
                 keyboard.pressBreak();
+                return WindowAction::Input;
+            }
+            // Ctrl with a letter types its code, 1 to 26, as on the PC: Ctrl+Z is 26, as F1
+            // is. SDL types no text for it.
+            if (ctrl && !alt && key.sym >= SDLK_a && key.sym <= SDLK_z) {
+                keyboard.typeCode(static_cast<std::uint8_t>(key.sym - SDLK_a + 1));
                 return WindowAction::Input;
             }
             if (const auto mapped = keyOf(key.sym)) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/frame_change.h"
 #include "window/key_mapping.h"
 #include "window/window_icon.h"
 #include "window/window_manager.h"
@@ -21,7 +20,10 @@ constexpr auto busyFrameInterval = std::chrono::milliseconds(8);
 
 WindowFrontEnd::WindowFrontEnd(std::function<std::unique_ptr<Speaker>()> openSpeaker,
                                SteadyClock::time_point start, bool wholeMultiples)
-    : openSpeaker_(std::move(openSpeaker)), start_(start), wholeMultiples_(wholeMultiples) {
+    : openSpeaker_(std::move(openSpeaker)),
+      start_(start),
+      wholeMultiples_(wholeMultiples),
+      presenter_(wholeMultiples) {
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
     const Rect size = startSize(desktop.w, desktop.h, wholeMultiples_);
@@ -41,6 +43,8 @@ WindowFrontEnd::WindowFrontEnd(std::function<std::unique_ptr<Speaker>()> openSpe
         SDL_FreeSurface(icon);
     }
     SDL_SetWindowMinimumSize(window_, 320, 240);
+    // The game has no use for the mouse: moving it over the window wakes nothing.
+    SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     SDL_StartTextInput();
 }
 
@@ -50,9 +54,12 @@ WindowFrontEnd::~WindowFrontEnd() {
     }
 }
 
+double WindowFrontEnd::modelSeconds() const {
+    return std::chrono::duration<double>(SteadyClock::now() - start_).count();
+}
+
 void WindowFrontEnd::advanceClock(Machine& machine) const {
-    const std::chrono::duration<double> elapsed = SteadyClock::now() - start_;
-    machine.clock.advanceTo(elapsed.count());
+    machine.clock.advanceTo(modelSeconds());
 }
 
 bool WindowFrontEnd::handle(const SDL_Event& event, Machine& machine) {
@@ -101,8 +108,7 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
         }
         follow(machine);
         present(machine);
-        const double wakeAt = std::min(
-            deadlineSeconds, nextChangeByItself(machine.display, now).value_or(deadlineSeconds));
+        const double wakeAt = Presenter::nextWake(machine.display, now, deadlineSeconds);
         const int timeoutMs = std::max(1, static_cast<int>(std::ceil((wakeAt - now) * 1000.0)));
         SDL_Event event;
         if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
@@ -116,6 +122,25 @@ void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
             }
         }
     }
+}
+
+std::optional<double> WindowFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
+    SDL_Event event;
+    bool input = false;
+    while (SDL_PollEvent(&event) != 0) {
+        input = handle(event, machine) || input;
+    }
+    advanceClock(machine);
+    const double now = machine.clock.elapsedSeconds();
+    if (input || now >= limitSeconds) {
+        return now;
+    }
+    follow(machine);
+    present(machine);
+    const double wakeAt = Presenter::nextWake(machine.display, now, limitSeconds);
+    // Woken by the next event, which stays queued for the pump after the polls slept through.
+    SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil((wakeAt - now) * 1000))));
+    return modelSeconds();
 }
 
 void WindowFrontEnd::toggleFullScreen() {
@@ -151,75 +176,41 @@ void WindowFrontEnd::present(const Machine& machine) {
     if (fullScreen_.take()) {
         toggleFullScreen();
     }
-    const Display& display = machine.display;
-    const bool blinkOn = blinkVisible(machine.clock.elapsedSeconds());
-    const FrameChange change =
-        frameChange(haveShown_ ? shown_.get() : nullptr, shownBlinkOn_, display, blinkOn);
-    if (change.none() && !redrawNeeded_) {
-        return;
-    }
     // The window's own pixels, drawn by us: the frame is small and changes a few times a
     // second, so no GPU driver (and its tens of megabytes) is needed.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) {
         return;
     }
-    const bool resized =
-        !scaler_ || scaler_->width() != surface->w || scaler_->height() != surface->h;
-    if (resized) {
-        scaler_.emplace(surface->w, surface->h, wholeMultiples_);
-    }
-    const auto [from, to] = renderChange(display, blinkOn, change, *frame_);
-    if (!change.none()) {
-        *shown_ = display;
-        shownBlinkOn_ = blinkOn;
-        haveShown_ = true;
-    }
-    const std::uint32_t border = borderRgb(display);
-    if (redrawNeeded_ || resized || border != shownBorder_) {
-        draw(surface, border, 0, surface->h);
-    } else if (from < to) {
-        const auto [top, bottom] = scaler_->windowRows(from, to);
-        draw(surface, border, top, bottom);
-    }
-    shownBorder_ = border;
+    const ScreenRows rows = presenter_.update(machine.display, machine.clock.elapsedSeconds(),
+                                              surface->w, surface->h, redrawNeeded_);
     redrawNeeded_ = false;
-    lastPresent_ = SteadyClock::now();
-    if (!speaker_ && haveShown_) {
+    if (!rows.empty()) {
+        copy(surface, rows);
+        lastPresent_ = SteadyClock::now();
+    }
+    if (!speaker_ && presenter_.hasShown()) {
         speaker_ = openSpeaker_();
         follow(machine);
     }
 }
 
-void WindowFrontEnd::draw(SDL_Surface* surface, std::uint32_t border, int from, int to) {
-    if (from >= to) {
-        return;
-    }
-    const Uint32 format = surface->format->format;
-    const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+void WindowFrontEnd::copy(SDL_Surface* surface, ScreenRows rows) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return;
     }
-    if (direct) {
-        scaler_->draw(*frame_, border, from, to, static_cast<std::uint32_t*>(surface->pixels),
-                      surface->pitch / 4);
-    } else {
-        staging_.resize(static_cast<std::size_t>(surface->w) *
-                        static_cast<std::size_t>(surface->h));
-        scaler_->draw(*frame_, border, from, to, staging_.data(), surface->w);
-        const std::size_t offset =
-            static_cast<std::size_t>(from) * static_cast<std::size_t>(surface->w);
-        SDL_ConvertPixels(surface->w, to - from, SDL_PIXELFORMAT_RGB888, staging_.data() + offset,
-                          surface->w * 4, format,
-                          static_cast<Uint8*>(surface->pixels) +
-                              static_cast<std::ptrdiff_t>(from) * surface->pitch,
-                          surface->pitch);
-    }
+    const std::size_t offset =
+        static_cast<std::size_t>(rows.top) * static_cast<std::size_t>(surface->w);
+    SDL_ConvertPixels(surface->w, rows.bottom - rows.top, SDL_PIXELFORMAT_RGB888,
+                      presenter_.pixels() + offset, surface->w * 4, surface->format->format,
+                      static_cast<Uint8*>(surface->pixels) +
+                          static_cast<std::ptrdiff_t>(rows.top) * surface->pitch,
+                      surface->pitch);
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
-    const SDL_Rect rows{0, from, surface->w, to - from};
-    SDL_UpdateWindowSurfaceRects(window_, &rows, 1);
+    const SDL_Rect rect{0, rows.top, surface->w, rows.bottom - rows.top};
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 }  // namespace brivantelo::window

@@ -11,8 +11,7 @@
 #include <vector>
 
 #include "console/machine.h"
-#include "frame/frame_renderer.h"
-#include "frame/presentation.h"
+#include "frame/presenter.h"
 #include "speaker/speaker.h"
 #include "window/key_mapping.h"
 
@@ -36,18 +35,20 @@ class WindowFrontEnd final : public FrontEnd {
 
     void pump(Machine& machine) override;
     void waitUntil(Machine& machine, double deadlineSeconds) override;
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override;
 
     // Puts the model on the screen now if anything it shows has changed.
     void present(const Machine& machine);
 
   private:
+    double modelSeconds() const;
     void advanceClock(Machine& machine) const;
     // Handles one event; true if it was input for the game.
     bool handle(const SDL_Event& event, Machine& machine);
     // F11: full screen, through the window manager or, without one, by the window itself.
     void toggleFullScreen();
-    // Draws window rows [from, to) of the current frame and hands them to the screen.
-    void draw(SDL_Surface* surface, std::uint32_t border, int from, int to);
+    // Copies the presenter's rows into the window's pixels and hands them to the screen.
+    void copy(SDL_Surface* surface, frame::ScreenRows rows);
 
     // Hands the sounds to the speaker, once it is open.
     void follow(const Machine& machine);
@@ -60,16 +61,7 @@ class WindowFrontEnd final : public FrontEnd {
     bool ownFullScreen_ = false;
     SDL_Rect windowed_{0, 0, 0, 0};
     SDL_Window* window_ = nullptr;
-    std::optional<frame::Scaler> scaler_;
-    // The frame on the screen.
-    std::unique_ptr<frame::Frame> frame_ = std::make_unique<frame::Frame>();
-    std::uint32_t shownBorder_ = 0;
-    // Where the picture is drawn when the window's pixels are not 32-bit RGB.
-    std::vector<std::uint32_t> staging_;
-    // What is on the screen now, to skip frames that would change nothing.
-    std::unique_ptr<Display> shown_ = std::make_unique<Display>();
-    bool shownBlinkOn_ = true;
-    bool haveShown_ = false;
+    frame::Presenter presenter_;
     bool redrawNeeded_ = true;
     FullScreenRequests fullScreen_;
     SteadyClock::time_point lastPresent_{};

@@ -12,6 +12,7 @@
 #include "console/clock.h"
 #include "console/run_on.h"
 #include "speaker/speaker.h"
+#include "window/wayland_probe.h"
 #include "window/window_front_end.h"
 
 namespace brivantelo {
@@ -44,6 +45,18 @@ DisplayCheck checkDisplay() {
     const std::string named = x11 != nullptr && *x11 != '\0'
                                   ? std::string("DISPLAY ") + x11
                                   : std::string("WAYLAND_DISPLAY ") + wayland;
+#if BRIVANTELO_WINDOW_WAYLAND
+    // A compositor that takes the connection and never answers (a hung desktop) would hold
+    // SDL for ever: it has two seconds, and past them only X is tried.
+    if (wayland != nullptr && *wayland != '\0' &&
+        window::askWayland(std::chrono::seconds(2)) == window::WaylandAnswer::Silent) {
+        if (x11 == nullptr || *x11 == '\0') {
+            check.reason = std::string("WAYLAND_DISPLAY ") + wayland + " does not answer";
+            return check;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+#endif
     // Display libraries complain on stderr about what is not there (Wayland's runtime
     // directory, say); our one line says what matters. The video stays up for runInWindow.
     bool up = false;

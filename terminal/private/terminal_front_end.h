@@ -118,8 +118,13 @@ class TerminalFrontEnd : public FrontEnd {
 
     void pump(Machine& machine) override;
     void waitUntil(Machine& machine, double deadlineSeconds) override;
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override;
 
   private:
+    // Shows the model and sleeps until input, the picture's next change by itself, a lone
+    // Esc's silence or `untilSeconds` of model time; false if it did not sleep, as a key had
+    // come or the time had passed.
+    bool sleep(Machine& machine, double untilSeconds);
     // Each is true when a key (or Ctrl+Break) was handed to the machine.
     bool service(Machine& machine, bool presentNow);
     bool takeInput(Machine& machine);
@@ -138,6 +143,8 @@ class TerminalFrontEnd : public FrontEnd {
     void waitWhileTooSmall();
     void advanceClock(Machine& machine);
     double realSeconds() const;
+    // Real time less the time the game stood still.
+    double modelSeconds() const;
     std::string imageOverlay(const Display& display, const ImagePlacement& placement, bool whole);
     void output(std::string_view bytes);
 
