@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "console/clock.h"
 #include "console/cp437.h"
+#include "console/run_on.h"
 #include "web/browser_front_end.h"
 #include "web/page_imports.h"
 #include "web/page_input.h"
@@ -59,19 +61,17 @@ const web::BrowserFrontEnd* runningFrontEnd() {
 
 int runInBrowser(const Program& program) {
     Machine machine;
-    machine.clock.setTimeOfDayAtStart(brivantelo_page_time_of_day());
+    machine.clock.setTimeOfDayAtStart(hostSecondsSinceMidnight());
     web::BrowserFrontEnd frontEnd;
-    machine.attach(&frontEnd);
     currentMachine = &machine;
     currentFrontEnd = &frontEnd;
     try {
-        program(machine);
+        runOn(machine, frontEnd, program);
     } catch (const ProgramClosed&) {
     }
     frontEnd.present(machine);
     currentMachine = nullptr;
     currentFrontEnd = nullptr;
-    machine.attach(nullptr);
     brivantelo_page_ended();
     return 0;
 }

@@ -8,8 +8,6 @@ extern "C" {
 
 // Milliseconds on the page's monotonic clock.
 double brivantelo_page_now_ms();
-// Local seconds since midnight.
-double brivantelo_page_time_of_day();
 // Sleeps (the program is suspended, the page runs on) for `ms` milliseconds or until input
 // arrives or the canvas changes size.
 void brivantelo_page_sleep(double ms);

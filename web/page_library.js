@@ -5,12 +5,6 @@ mergeInto(LibraryManager.library, {
     return performance.now();
   },
 
-  brivantelo_page_time_of_day: function() {
-    var now = new Date();
-    return now.getHours() * 3600 + now.getMinutes() * 60 + now.getSeconds() +
-        now.getMilliseconds() / 1000;
-  },
-
   // The one asynchronous import. It goes through handleSleep on every call, rewinding
   // included; with input already pending it wakes the program at once, inside the call.
   brivantelo_page_sleep: function(ms) {
