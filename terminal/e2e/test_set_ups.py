@@ -2,14 +2,9 @@
 """The game where players really are: a stale display, a slow link, a small terminal, a
 locale that is not UTF-8, a terminal that shows no UTF-8."""
 
-import os
-import sys
 import time
 
-# The helper is imported from the source tree, which must stay free of caches.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from tmuxlib import check, run_tests  # noqa: E402
+from tmuxlib import check, run_tests
 
 TITLE_PROMPT = (23, 27, "Premi un tasto per iniziare.")
 INSTRUCTIONS_TITLE = "B R I V A N T E L O  -  I S T R U Z I O N I"

@@ -3,16 +3,12 @@
 and Pause as Ctrl+Break, a hidden (frozen) tab, a resized and zoomed window, audio that
 the browser blocks, and the on-screen keys of a touch screen. The game goes on and nothing
 hangs."""
-import os
 import sys
 import time
 
-# The browser test support lives with the other test support.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-
-import browser  # noqa: E402
-import browser_driving as driving  # noqa: E402
-import web_build  # noqa: E402
+import browser
+import browser_driving as driving
+import web_build
 
 
 def start(url, reference, virtual=True, viewport=(800, 600), flags=(), before_load=None):
