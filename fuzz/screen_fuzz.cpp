@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.blinkShown = data[4] % 2 == 0;
     settings.cursor = data[4] % 4 < 2;
     const bool fits = columns >= neededColumns && rows >= neededRows;
-    const Frame frame = fits ? renderDisplay(machine.display, settings) : renderTooSmall(columns, rows);
+    const Frame frame =
+        fits ? renderDisplay(machine.display, settings) : renderTooSmall(columns, rows);
     FUZZ_CHECK(frame.columns == columns && frame.rows == rows);
 
     FrameWriter writer(static_cast<ColorMode>(data[4] / 4 % 3));

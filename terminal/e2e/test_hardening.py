@@ -35,7 +35,8 @@ class PtyGame:
                     flags = fcntl.fcntl(1, fcntl.F_GETFL)
                     fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
                 env = dict(os.environ, TERM=term, COLORTERM="", SDL_AUDIODRIVER="dummy")
-                env.pop("TMUX", None)
+                for name in ("TMUX", "STY", "DISPLAY", "WAYLAND_DISPLAY"):
+                    env.pop(name, None)
                 os.execve(binary, [binary, "--terminal", "--colors=16"], env)
             finally:
                 os._exit(127)

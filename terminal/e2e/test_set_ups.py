@@ -4,7 +4,7 @@ locale that is not UTF-8, a terminal that shows no UTF-8."""
 
 import time
 
-from tmuxlib import check, run_tests
+from tmuxlib import absent_display, check, run_tests
 
 TITLE_PROMPT = (23, 27, "Premi un tasto per iniziare.")
 INSTRUCTIONS_TITLE = "B R I V A N T E L O  -  I S T R U Z I O N I"
@@ -25,7 +25,8 @@ def leave(game):
 
 def test_a_display_named_but_not_there_plays_in_the_terminal(start):
     # tmux over SSH keeps the DISPLAY of a session long gone: the game must not run unseen.
-    game = start(args=(), keep_status=True, env=("DISPLAY=:97", "WAYLAND_DISPLAY="))
+    game = start(args=(), keep_status=True,
+                 env=("DISPLAY=" + absent_display(), "WAYLAND_DISPLAY="))
     to_menu(game)
     check(b"playing in the terminal" in game.output(), "no note on stderr", game)
     leave(game)
