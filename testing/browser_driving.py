@@ -75,9 +75,8 @@ class GamePage:
 
     # --- Pictures.
 
-    def reference_picture(self):
-        """What the native renderer and scaler make of the display the canvas shows."""
-        dump = base64.b64decode(self.evaluate("brivantelo.displayDump()"))
+    def reference_picture(self, dump):
+        """What the native renderer and scaler make of a display the canvas shows."""
         with tempfile.NamedTemporaryFile(suffix=".dump") as dump_file, \
                 tempfile.NamedTemporaryFile(suffix=".rgb") as picture:
             dump_file.write(dump)
@@ -90,12 +89,16 @@ class GamePage:
         return width, height, data
 
     def check_picture(self, name):
-        """The screenshot of the page is the native picture, pixel for pixel."""
-        width, height, reference = self.reference_picture()
-        shot_width, shot_height, rows = self.browser.screenshot()
-        if (shot_width, shot_height) != (width, height):
-            raise Failure(f"{name}: the page is {shot_width} x {shot_height} device pixels, "
-                          f"the canvas {width} x {height}")
+        """The canvas fills the page at its device pixels and holds the native picture of the
+        display it shows, pixel for pixel. Both are read from the page in one turn, and from
+        the canvas itself: exact, and never waiting for a frame."""
+        shot_width, shot_height, rows, dump = self.browser.canvas(
+            "#screen", also="brivantelo.displayDump()")
+        width, height, reference = self.reference_picture(base64.b64decode(dump))
+        page = self.browser.device_size()
+        if (shot_width, shot_height) != (width, height) or page != (width, height):
+            raise Failure(f"{name}: the page is {page[0]} x {page[1]} device pixels, the "
+                          f"canvas {shot_width} x {shot_height}, its picture {width} x {height}")
         stride = width * 3
         wrong = 0
         first = None
