@@ -7,13 +7,13 @@
 #include "console/canvas.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "testing/race_page.h"
 
 namespace brivantelo::terminal {
 namespace {
 
-// The two poses of a horse sprite, as shape strings.
-constexpr const char* poseOne = "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld";
-constexpr const char* poseTwo = "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl";
+using test::samplePoseOne;
+using test::samplePoseTwo;
 
 std::string rowText(const Frame& frame, int row, int column, int length) {
     std::string text;
@@ -100,32 +100,17 @@ TEST(TextScreen, TheBorderFramesTheScreenInALargerTerminal) {
     EXPECT_EQ(frame.at(14, 2).background, defaultColor);
 }
 
-// A race course drawn for the test: markers, finish lines, separators, labels, horses.
+// The sample race course with the horses of the first two lanes at `horseX`.
 void drawCourse(Screen& screen, int horseX, const char* pose) {
-    Canvas& canvas = screen.canvas;
-    Console& console = screen.console;
-    canvas.enterGraphics();
-    canvas.setGraphicsColors(10, 0);
-    console.clearScreen();
-    for (int x = 29; x <= 288; x += 32) {
-        canvas.drawLine(static_cast<float>(x), 1, static_cast<float>(x), 176, 1);
-    }
-    canvas.drawLine(318, 1, 318, 176);
-    canvas.drawLine(313, 1, 313, 176);
-    canvas.drawLine(1, 64, 320, 64, 1);
-    console.locate(1, 15);
-    console.print({"Pronti ..."});
-    console.locate(23, 2);
-    console.print({100});
+    test::drawSampleCourse(screen.console, screen.canvas);
     for (int lane = 0; lane < 2; ++lane) {
-        canvas.setPixel(static_cast<float>(horseX), static_cast<float>(40 * lane), 1);
-        canvas.drawShape(std::string("c2") + pose);
+        test::drawSampleHorse(screen.canvas, static_cast<float>(horseX), lane, pose);
     }
 }
 
 TEST(PageCells, AtEightyByTwentyFiveTextReadsAsTextAndLinesStayLines) {
     Screen screen;
-    drawCourse(screen, 100, poseOne);
+    drawCourse(screen, 100, samplePoseOne);
     const Frame frame = screen.render();
     const std::string picture = dump(frame);
     EXPECT_EQ(rowText(frame, 0, 28, 20), "P r o n t i   . . . ") << picture;
@@ -133,9 +118,10 @@ TEST(PageCells, AtEightyByTwentyFiveTextReadsAsTextAndLinesStayLines) {
     // Text shows in colour 3 (brown) on the page background (light green).
     EXPECT_EQ(frame.at(0, 28).foreground, 6);
     EXPECT_EQ(frame.at(0, 28).background, 10);
-    // Markers (x 29 is column 7) are vertical lines in green, down to row 22.
+    // Markers (x 29 is column 7) are vertical lines in green, down to row 22, but where the
+    // lane separators (y 24, 64, 104 and 144) cross them.
     for (int row = 1; row < 22; ++row) {
-        if (row == 8) {
+        if (row % 5 == 3) {
             continue;
         }
         EXPECT_EQ(frame.at(row, 7).glyph, U'│') << "row " << row << "\n" << picture;
@@ -168,16 +154,16 @@ TEST(PageCells, HorsesShowInBothPosesAndMoveEveryStep) {
         EXPECT_GE(red, 3) << cells;
         return cells;
     };
-    const std::string standing = horseCells(100, poseOne);
-    const std::string galloping = horseCells(100, poseTwo);
-    const std::string moved = horseCells(104, poseTwo);
+    const std::string standing = horseCells(100, samplePoseOne);
+    const std::string galloping = horseCells(100, samplePoseTwo);
+    const std::string moved = horseCells(104, samplePoseTwo);
     EXPECT_NE(standing, galloping);
     EXPECT_NE(galloping, moved);
 }
 
 TEST(PageCells, TheFinerGrainsKeepOnePixelLines) {
     Screen screen;
-    drawCourse(screen, 100, poseOne);
+    drawCourse(screen, 100, samplePoseOne);
     for (const auto& [columns, rows, wide] : {std::tuple{160, 100, 2}, {320, 100, 1}}) {
         const PageGrain grain = choosePageGrain(columns, rows);
         ASSERT_EQ(grain.pixelsWide, wide);
