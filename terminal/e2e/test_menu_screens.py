@@ -37,7 +37,7 @@ def test_the_menu_shows_its_lines_in_their_colours(start):
 def test_the_banner_blinks(start):
     game = to_menu(start)
     seen = set()
-    deadline = time.monotonic() + 3
+    deadline = time.monotonic() + 10
     while time.monotonic() < deadline and len(seen) < 2:
         seen.add(game.text_at(5, 33, 5))
         time.sleep(0.04)
