@@ -71,9 +71,13 @@ class Chromium:
             os.dup2(to_browser_read, 3)
             os.dup2(from_browser_write, 4)
 
+        # Headless: no display of the shell that ran the tests is the browser's.
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
         self.process = subprocess.Popen([path, *flags, "about:blank"], preexec_fn=descriptors,
                                         pass_fds=(3, 4), stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        env=environment)
         os.close(to_browser_read)
         os.close(from_browser_write)
         self._next_id = 0

@@ -58,12 +58,15 @@ def absent_display():
     return ":%d" % number
 
 
-# tmux and the game get none of the display or multiplexer of the shell that ran the tests:
-# each pane is inside this test's own tmux server, and a display is the test's to give.
-_ENVIRONMENT = {name: value for name, value in os.environ.items()
-                if name not in ("TMUX", "TMUX_PANE", "STY", "DISPLAY", "WAYLAND_DISPLAY",
-                                "COLORTERM", "SSH_CONNECTION", "SSH_TTY")}
-_ENVIRONMENT["TERM"] = "xterm-256color"
+def _environment():
+    """This process's environment without the display or multiplexer of the shell that ran
+    the tests: each pane is inside the test's own tmux server, and a display is the test's
+    to give."""
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("TMUX", "TMUX_PANE", "STY", "DISPLAY", "WAYLAND_DISPLAY",
+                                   "COLORTERM", "SSH_CONNECTION", "SSH_TTY")}
+    environment["TERM"] = "xterm-256color"
+    return environment
 
 
 class Game:
@@ -100,7 +103,7 @@ class Game:
     # tmux itself.
     def tmux(self, *arguments):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *arguments],
-                                capture_output=True, text=True, env=_ENVIRONMENT)
+                                capture_output=True, text=True, env=_environment())
         if result.returncode != 0:
             raise TestFailure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
         return result.stdout
@@ -110,7 +113,7 @@ class Game:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "kill-server"],
-                       capture_output=True, env=_ENVIRONMENT)
+                       capture_output=True, env=_environment())
         shutil.rmtree(self.directory, ignore_errors=True)
         # The server may leave its socket behind.
         sockets = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
