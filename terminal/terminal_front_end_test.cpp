@@ -408,7 +408,7 @@ TEST(TerminalFrontEnd, QOrEscLeaveTheTooSmallNotice) {
         // Typed once the notice shows.
         std::thread typist([&] {
             pty.outputUntil("q o Esc: esci");
-            pty.answer("\x03x" + key);
+            pty.answer("\x03x" + key, true);
         });
         const auto start = std::chrono::steady_clock::now();
         EXPECT_THROW(machine.wait(60), ProgramClosed);

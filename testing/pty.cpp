@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,8 +48,18 @@ Pty::~Pty() {
     close(slave_);
 }
 
-void Pty::answer(std::string_view bytes) {
+void Pty::answer(std::string_view bytes, bool readerRuns) {
     ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    // A pty hands the bytes on in its own time, later on a busy machine.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int waiting = 0;
+    while (!readerRuns && (ioctl(slave_, FIONREAD, &waiting) != 0 ||
+                           static_cast<std::size_t>(waiting) < bytes.size())) {
+        ASSERT_LT(std::chrono::steady_clock::now(), until)
+            << "the terminal's " << testing::PrintToString(std::string(bytes))
+            << " never reached the program";
+        std::this_thread::sleep_for(1ms);
+    }
 }
 
 std::string Pty::output() {

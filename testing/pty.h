@@ -26,8 +26,10 @@ class Pty {
     int slave() const { return slave_; }
     // A terminal that stops reading, as one at the end of a slow link does.
     void stall(bool stalled) { stalled_ = stalled; }
-    // Bytes the terminal sends: its answers, the keys typed.
-    void answer(std::string_view bytes);
+    // Bytes the terminal sends: its answers, the keys typed. They are on their way at once;
+    // unless the program reads meanwhile (`readerRuns`, from another thread) the call
+    // returns once all of them wait to be read, so that the program's next turn sees them.
+    void answer(std::string_view bytes, bool readerRuns = false);
     // What the program has written since the last call, once it has stopped writing for a
     // moment.
     std::string output();
