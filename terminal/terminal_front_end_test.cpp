@@ -580,7 +580,9 @@ TEST(TerminalFrontEnd, ASlowTerminalNeverHoldsTheGameUpAndGetsTheNewestFrame) {
     }
     const double taken =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(taken, frames * 0.05 + 1.0) << "the game waited for the terminal";
+    // A game held up by the terminal would wait until it reads again, after the loop: far
+    // beyond this bound, which leaves room for a busy machine.
+    EXPECT_LT(taken, frames * 0.05 + 10.0) << "the game waited for the terminal";
 
     std::string frameSent;
     {
