@@ -580,8 +580,8 @@ TEST(TerminalFrontEnd, ASlowTerminalNeverHoldsTheGameUpAndGetsTheNewestFrame) {
     }
     const double taken =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // A game held up by the terminal would wait until it reads again, after the loop: far
-    // beyond this bound, which leaves room for a busy machine.
+    // A game held up by the terminal would not get through the loop while it stalls; the
+    // bound leaves room for a busy machine.
     EXPECT_LT(taken, frames * 0.05 + 10.0) << "the game waited for the terminal";
 
     std::string frameSent;
