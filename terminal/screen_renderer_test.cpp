@@ -12,8 +12,9 @@
 namespace brivantelo::terminal {
 namespace {
 
-using test::samplePoseOne;
-using test::samplePoseTwo;
+// The two poses of a horse sprite, as shape strings.
+constexpr const char* poseOne = test::samplePoseOne;
+constexpr const char* poseTwo = test::samplePoseTwo;
 
 std::string rowText(const Frame& frame, int row, int column, int length) {
     std::string text;
@@ -110,7 +111,7 @@ void drawCourse(Screen& screen, int horseX, const char* pose) {
 
 TEST(PageCells, AtEightyByTwentyFiveTextReadsAsTextAndLinesStayLines) {
     Screen screen;
-    drawCourse(screen, 100, samplePoseOne);
+    drawCourse(screen, 100, poseOne);
     const Frame frame = screen.render();
     const std::string picture = dump(frame);
     EXPECT_EQ(rowText(frame, 0, 28, 20), "P r o n t i   . . . ") << picture;
@@ -154,16 +155,16 @@ TEST(PageCells, HorsesShowInBothPosesAndMoveEveryStep) {
         EXPECT_GE(red, 3) << cells;
         return cells;
     };
-    const std::string standing = horseCells(100, samplePoseOne);
-    const std::string galloping = horseCells(100, samplePoseTwo);
-    const std::string moved = horseCells(104, samplePoseTwo);
+    const std::string standing = horseCells(100, poseOne);
+    const std::string galloping = horseCells(100, poseTwo);
+    const std::string moved = horseCells(104, poseTwo);
     EXPECT_NE(standing, galloping);
     EXPECT_NE(galloping, moved);
 }
 
 TEST(PageCells, TheFinerGrainsKeepOnePixelLines) {
     Screen screen;
-    drawCourse(screen, 100, samplePoseOne);
+    drawCourse(screen, 100, poseOne);
     for (const auto& [columns, rows, wide] : {std::tuple{160, 100, 2}, {320, 100, 1}}) {
         const PageGrain grain = choosePageGrain(columns, rows);
         ASSERT_EQ(grain.pixelsWide, wide);

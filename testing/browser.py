@@ -5,7 +5,6 @@ tests press keys, let virtual or real time pass, and read the page's hooks and t
 of its canvas. No call waits on a frame of the browser's own (a screenshot would), which
 paused virtual time holds back.
 """
-import base64
 import contextlib
 import functools
 import http.server
@@ -219,36 +218,6 @@ class Chromium:
             down["unmodifiedText"] = text
         self.page("Input.dispatchKeyEvent", **down)
         self.page("Input.dispatchKeyEvent", **dict(params, type="keyUp"))
-
-    def canvas(self, selector="canvas", also=None):
-        """The canvas's pixels as (width, height, rows of RGB bytes), read from the canvas
-        itself, and with `also` the value of that expression in the same turn of the page, so
-        that no frame comes between them."""
-        width, height, data, value = self.evaluate(f"""(() => {{
-            const canvas = document.querySelector({json.dumps(selector)});
-            const also = {also or "null"};
-            const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width,
-                                                                canvas.height).data;
-            const rgb = new Uint8Array(canvas.width * canvas.height * 3);
-            for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {{
-                rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
-            }}
-            let text = '';
-            for (let i = 0; i < rgb.length; i += 0x8000) {{
-                text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-            }}
-            return [canvas.width, canvas.height, btoa(text), also];
-        }})()""")
-        data = base64.b64decode(data)
-        stride = width * 3
-        rows = [data[y * stride:(y + 1) * stride] for y in range(height)]
-        return (width, height, rows, value) if also else (width, height, rows)
-
-    def device_size(self):
-        """The page's size in device pixels."""
-        return tuple(self.evaluate(
-            "[Math.round(innerWidth * devicePixelRatio), Math.round(innerHeight * devicePixelRatio)]"))
-
 
 # Keys by their DOM names: (key, code, windows key code, text).
 NAMED_KEYS = {

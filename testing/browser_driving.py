@@ -88,14 +88,35 @@ class GamePage:
         height = int.from_bytes(dump[52:56], "little")
         return width, height, data
 
+    def canvas_and_display(self):
+        """The page's size in device pixels, the canvas's pixels (width, height, rows of RGB
+        bytes) and the display it shows, read in one turn of the page: no frame of the
+        browser's is waited for, which paused virtual time may hold back."""
+        page, canvas, pixels, dump = self.evaluate("""(() => {
+            const canvas = document.getElementById('screen');
+            const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width,
+                                                              canvas.height).data;
+            const rgb = new Uint8Array(rgba.length / 4 * 3);
+            for (let i = 0, j = 0; i < rgba.length; i += 4, j += 3) {
+                rgb[j] = rgba[i]; rgb[j + 1] = rgba[i + 1]; rgb[j + 2] = rgba[i + 2];
+            }
+            let text = '';
+            for (let i = 0; i < rgb.length; i += 0x8000) {
+                text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+            }
+            return [[Math.round(innerWidth * devicePixelRatio),
+                     Math.round(innerHeight * devicePixelRatio)],
+                    [canvas.width, canvas.height], btoa(text), brivantelo.displayDump()];
+        })()""")
+        data = base64.b64decode(pixels)
+        stride = canvas[0] * 3
+        rows = [data[y * stride:(y + 1) * stride] for y in range(canvas[1])]
+        return tuple(page), (canvas[0], canvas[1], rows), base64.b64decode(dump)
+
     def check_picture(self, name):
-        """The canvas fills the page at its device pixels and holds the native picture of the
-        display it shows, pixel for pixel. Both are read from the page in one turn, and from
-        the canvas itself: exact, and never waiting for a frame."""
-        shot_width, shot_height, rows, dump = self.browser.canvas(
-            "#screen", also="brivantelo.displayDump()")
-        width, height, reference = self.reference_picture(base64.b64decode(dump))
-        page = self.browser.device_size()
+        """The canvas fills the page and holds the native picture, pixel for pixel."""
+        page, (shot_width, shot_height, rows), dump = self.canvas_and_display()
+        width, height, reference = self.reference_picture(dump)
         if (shot_width, shot_height) != (width, height) or page != (width, height):
             raise Failure(f"{name}: the page is {page[0]} x {page[1]} device pixels, the "
                           f"canvas {shot_width} x {shot_height}, its picture {width} x {height}")

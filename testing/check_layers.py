@@ -28,7 +28,7 @@ ALLOWED = {
     "terminal": {"console", "speaker"},
     "window": {"console", "speaker", "frame"},
     "web": {"console", "speaker", "frame"},
-    "app": {"flow", "terminal", "window", "web", "frame", "console"},
+    "app": {"flow", "terminal", "window", "web", "frame", "headless", "console"},
     # Build-time tools: the code page table, the glyphs, the sprite.
     "tools": {"console", "game"},
 }
