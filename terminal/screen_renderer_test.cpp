@@ -101,7 +101,7 @@ TEST(TextScreen, TheBorderFramesTheScreenInALargerTerminal) {
     EXPECT_EQ(frame.at(14, 2).background, defaultColor);
 }
 
-// The sample race course with the horses of the first two lanes at `horseX`.
+// A race course drawn for the test: markers, finish lines, separators, labels, horses.
 void drawCourse(Screen& screen, int horseX, const char* pose) {
     test::drawSampleCourse(screen.console, screen.canvas);
     for (int lane = 0; lane < 2; ++lane) {
