@@ -2,6 +2,7 @@
 """The game where players really are: a stale display, a slow link, a small terminal, a
 locale that is not UTF-8, a terminal that shows no UTF-8."""
 
+import os
 import time
 
 from tmuxlib import absent_display, check, run_tests

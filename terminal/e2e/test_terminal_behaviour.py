@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The terminal front end itself: bell, Ctrl+Break, signals, restore, size, the border."""
 
+import os
 import signal
 import subprocess
 import time
