@@ -4,6 +4,16 @@ game=$1
 without_window=$2
 failures=0
 
+# Nothing from the shell that ran the tests chooses a front end here.
+unset DISPLAY WAYLAND_DISPLAY TMUX STY COLORTERM
+export TERM=xterm-256color
+
+# A display that answers nobody: a number without an X server's socket or lock file.
+absent=99
+while [ -e "/tmp/.X11-unix/X$absent" ] || [ -e "/tmp/.X$absent-lock" ]; do
+    absent=$((absent + 1))
+done
+
 # expect STATUS PATTERN COMMAND...: the command exits with STATUS and its output (stdout and
 # stderr) matches the extended regular expression PATTERN.
 expect() {
@@ -58,8 +68,8 @@ expect 2 'recorded or played back, not both' "$game" --record=a --replay=b
 expect 2 '--headless only plays a recording back' "$game" --headless
 expect 2 'option needs a value: --record' "$game" --record
 # A display named but not answering is no display: never a window nobody sees.
-expect 2 'no window can be opened here' env DISPLAY=:97 WAYLAND_DISPLAY= "$game" --window
-expect 2 'needs a terminal' env DISPLAY=:97 WAYLAND_DISPLAY= "$game"
+expect 2 'no window can be opened here' env DISPLAY=:$absent WAYLAND_DISPLAY= "$game" --window
+expect 2 'needs a terminal' env DISPLAY=:$absent WAYLAND_DISPLAY= "$game"
 expect 2 'no window can be opened here' env DISPLAY= WAYLAND_DISPLAY=brivantelo-none "$game" --window
 # A compositor that takes the connection and never answers (a hung desktop): the program
 # gives up on it within its 2 s, never running unseen. A listening socket that reads nothing

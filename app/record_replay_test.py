@@ -5,13 +5,9 @@ the replay ends by itself; files that are not whole recordings are refused."""
 import os
 import re
 import subprocess
-import sys
 import tempfile
 
-# The helper is imported from the source tree, which must stay free of caches.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "testing"))
-from tmuxlib import check, run_tests  # noqa: E402
+from tmuxlib import check, run_tests
 
 
 def on_forty_columns(text):

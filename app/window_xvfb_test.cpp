@@ -8,12 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "testing/game_driver.h"
 #include "testing/spawn_child.h"
 #include "testing/whole_program.h"
+#include "testing/xvfb.h"
 
 extern char** environ;
 
@@ -164,6 +167,19 @@ double agreement(const Screenshot& shot, const Frame& frame, std::uint32_t borde
     return static_cast<double>(good) / static_cast<double>(wanted.size());
 }
 
+// Whether `condition` comes true within a deadline generous enough for a busy machine.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
 class WindowTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -172,23 +188,10 @@ class WindowTest : public testing::Test {
                 GTEST_SKIP() << tool << " is not installed";
             }
         }
-        // A display number of our own: the first without a lock file.
-        for (int n = 90 + static_cast<int>(getpid() % 50); n < 200; ++n) {
-            if (access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) != 0 &&
-                access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) != 0) {
-                display_ = std::string(":").append(std::to_string(n));
-                break;
-            }
-        }
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{output("command -v Xvfb | tr -d '\\n'"), display_, "-screen",
-                                     "0", "1280x1024x24", "-nolisten", "tcp"},
-            std::vector<std::string>{});
-        ASSERT_TRUE(server_->started());
-        for (int i = 0; i < 100 && !xdo("getdisplaygeometry").size(); ++i) {
-            std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_FALSE(xdo("getdisplaygeometry").empty()) << "Xvfb did not start";
+        server_ = std::make_unique<test::Xvfb>();
+        display_ = server_->display();
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
+        ASSERT_FALSE(xdo("getdisplaygeometry").empty()) << "Xvfb does not answer";
     }
 
     std::string xdo(const std::string& args) {
@@ -210,16 +213,15 @@ class WindowTest : public testing::Test {
         renderFrame(display, true, *on);
         renderFrame(display, false, *off);
         double best = 0;
-        for (int attempt = 0; attempt < 30; ++attempt) {
-            if (const auto shot = screenshot(root)) {
-                const std::uint32_t border = borderRgb(display);
-                best = std::max(
-                    {best, agreement(*shot, *on, border), agreement(*shot, *off, border)});
-                if (best >= 0.995) {
-                    return testing::AssertionSuccess();
+        if (eventually([&] {
+                if (const auto shot = screenshot(root)) {
+                    const std::uint32_t border = borderRgb(display);
+                    best = std::max(
+                        {best, agreement(*shot, *on, border), agreement(*shot, *off, border)});
                 }
-            }
-            std::this_thread::sleep_for(100ms);
+                return best >= 0.995;
+            })) {
+            return testing::AssertionSuccess();
         }
         return testing::AssertionFailure() << "the window agrees with the model's frame on only "
                                            << best * 100 << " % of the pixels";
@@ -228,16 +230,18 @@ class WindowTest : public testing::Test {
     void key(const std::string& keys) { xdo("key --clearmodifiers " + keys); }
     void type(const std::string& text) { xdo("type --delay 30 '" + text + "'"); }
 
-    std::string display_ = ":99";
+    std::unique_ptr<test::Xvfb> server_;
+    std::string display_;
     std::string window_;
-    std::unique_ptr<Child> server_;
 };
 
 std::vector<float> samplesOf(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     std::vector<float> samples(bytes.size() / sizeof(float));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    if (!samples.empty()) {
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+    }
     return samples;
 }
 
@@ -272,12 +276,11 @@ TEST_F(WindowTest, PlaysTheGameInARealWindow) {
                 // D-Bus, X11 and SDL keep some memory to the end on purpose.
                 "LSAN_OPTIONS=suppressions=" BRIVANTELO_LSAN_SUPPRESSIONS});
     ASSERT_TRUE(game.started());
-    for (int i = 0; i < 100 && window_.empty(); ++i) {
-        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(eventually([&] {
         window_ = xdo("search --name '^Brivantelo$'");
         window_ = window_.substr(0, window_.find('\n'));
-    }
-    ASSERT_FALSE(window_.empty()) << "no window appeared";
+        return !window_.empty();
+    })) << "no window appeared";
     xdo("windowfocus --sync " + window_);
     // The window opens at the largest 4:3 in nine tenths of this 1280 × 1024 desktop.
     const auto first = screenshot();
@@ -299,19 +302,32 @@ TEST_F(WindowTest, PlaysTheGameInARealWindow) {
 
     // Ctrl+Pause only beeps: the menu stays, and the beep reaches the sound device.
     key("ctrl+Pause");
-    std::this_thread::sleep_for(600ms);
+    double beepSeconds = 0;
+    double beepPitch = 0;
+    // The whole beep is in the recording once some silence follows it.
+    EXPECT_TRUE(eventually([&] {
+        const std::vector<float> samples = samplesOf(audio);
+        beepPitch = pitchOfLastSound(samples, beepSeconds);
+        return beepSeconds > 0.2 && samples.size() > 48000 &&
+               std::all_of(samples.end() - 4800, samples.end(),
+                           [](float sample) { return std::fabs(sample) < 0.05F; });
+    })) << "no beep was heard";
     EXPECT_TRUE(game.running());
     EXPECT_TRUE(shows(model.machine().display)) << "menu after Ctrl+Pause";
-    double beepSeconds = 0;
-    EXPECT_NEAR(pitchOfLastSound(samplesOf(audio), beepSeconds), 1193182.0 / 1491, 3.0);
+    EXPECT_NEAR(beepPitch, 1193182.0 / 1491, 3.0);
     EXPECT_NEAR(beepSeconds, 0.25, 0.01);
 
     // A window of another shape: the picture fills its height at 4:3 (867 × 650, not the
     // 533 × 400 of whole multiples), centred, with the border beside it.
     xdo("windowmove " + window_ + " 0 0");
     xdo("windowsize " + window_ + " 900 650");
-    std::this_thread::sleep_for(300ms);
-    if (const auto resized = screenshot()) {
+    std::optional<Screenshot> resized;
+    EXPECT_TRUE(eventually([&] {
+        resized = screenshot();
+        return resized && resized->width == 900 && resized->height == 650 &&
+               resized->at(884, 10) == borderRgb(model.machine().display);
+    })) << "the window did not take its new size";
+    if (resized) {
         EXPECT_EQ(resized->width, 900);
         const std::uint32_t border = borderRgb(model.machine().display);
         EXPECT_EQ(resized->at(0, 0), border);
@@ -325,10 +341,12 @@ TEST_F(WindowTest, PlaysTheGameInARealWindow) {
     // F11 without a window manager: the whole screen, the picture neither cropped nor
     // shifted; F11 again gives the window back.
     key("F11");
-    std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(shows(model.machine().display, true)) << "menu in full screen";
     key("F11");
-    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(eventually([&] {
+        const auto shot = screenshot();
+        return shot && shot->width == 900;
+    })) << "F11 did not give the window back";
 
     // F1: the instructions, and any key back to the menu.
     key("F1");

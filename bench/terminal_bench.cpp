@@ -22,6 +22,7 @@
 #include "terminal/private/frame_writer.h"
 #include "terminal/private/image_encoders.h"
 #include "terminal/private/screen_renderer.h"
+#include "testing/race_page.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ using namespace brivantelo;
 using namespace brivantelo::terminal;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* poseOne = "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld";
-constexpr const char* poseTwo = "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl";
+using brivantelo::test::samplePoseOne;
+using brivantelo::test::samplePoseTwo;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -43,24 +44,10 @@ void raceSteps(ColorMode mode) {
     Machine machine;
     Console console(machine);
     Canvas canvas(machine);
-    canvas.enterGraphics();
-    canvas.setGraphicsColors(10, 0);
-    console.clearScreen();
-    for (int x = 29; x <= 288; x += 32) {
-        canvas.drawLine(static_cast<float>(x), 1, static_cast<float>(x), 176, 1);
-    }
-    canvas.drawLine(318, 1, 318, 176);
-    canvas.drawLine(313, 1, 313, 176);
-    for (int y = 24; y <= 144; y += 40) {
-        canvas.drawLine(1, static_cast<float>(y), 320, static_cast<float>(y), 1);
-    }
-    for (int n = 1; n <= 33; n += 4) {
-        console.locate(23, n + 1);
-        console.print({25 * n + 75});
-    }
+    brivantelo::test::drawSampleCourse(console, canvas);
     float x[5] = {10, 10, 10, 10, 10};
     float previous[5] = {10, 10, 10, 10, 10};
-    const char* pose = poseOne;
+    const char* pose = samplePoseOne;
     const char* previousPose = "";
 
     {
@@ -78,17 +65,15 @@ void raceSteps(ColorMode mode) {
         for (int step = 0; step < 25; ++step) {
             const GraphicsPage before = machine.display.page;
             for (int h = 0; h < 5; ++h) {
-                canvas.setPixel(previous[h], static_cast<float>(40 * h), 0);
-                canvas.drawShape(std::string("c0") + previousPose);
+                brivantelo::test::drawSampleHorse(canvas, previous[h], h, previousPose, 0);
             }
             for (int h = 0; h < 5; ++h) {
                 previous[h] = x[h];
                 x[h] += static_cast<float>(4 + (step * 7 + h * 3) % 12);
-                canvas.setPixel(x[h], static_cast<float>(40 * h), 1);
-                canvas.drawShape(std::string("c2") + pose);
+                brivantelo::test::drawSampleHorse(canvas, x[h], h, pose);
             }
             previousPose = pose;
-            pose = pose == poseOne ? poseTwo : poseOne;
+            pose = pose == samplePoseOne ? samplePoseTwo : samplePoseOne;
             const auto started = Clock::now();
             const Frame frame = renderDisplay(machine.display, settings);
             const std::string bytes = writer.update(frame);

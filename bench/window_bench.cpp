@@ -24,6 +24,7 @@
 #include "frame/frame_renderer.h"
 #include "frame/presentation.h"
 #include "testing/spawn_child.h"
+#include "testing/xvfb.h"
 
 extern char** environ;
 
@@ -120,17 +121,11 @@ int main(int argc, char** argv) {
         "1024 samples (%.1f ms) ahead of the callback\n",
         512 / 48.0, 1024 / 48.0);
 
-    const std::string display = ":" + std::to_string(150 + getpid() % 50);
-    const pid_t server =
-        spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-br", "-nolisten", "tcp"}, {});
-    ::Display* x = nullptr;
-    for (int i = 0; i < 200 && x == nullptr; ++i) {
-        std::this_thread::sleep_for(20ms);
-        x = XOpenDisplay(display.c_str());
-    }
+    const brivantelo::test::Xvfb server("1280x1024x24", {"-br"});
+    const std::string& display = server.display();
+    ::Display* x = display.empty() ? nullptr : XOpenDisplay(display.c_str());
     if (x == nullptr) {
         std::fprintf(stderr, "window_bench: Xvfb did not start\n");
-        kill(server, SIGTERM);
         return 1;
     }
     const Window root = DefaultRootWindow(x);
@@ -188,7 +183,5 @@ int main(int argc, char** argv) {
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     XCloseDisplay(x);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
     return 0;
 }

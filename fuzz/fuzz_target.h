@@ -9,11 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 // An invariant that must hold for every input: a broken one ends the run with a message, so
 // that the fuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                                 \
-    do {                                                                                      \
-        if (!(condition)) {                                                                   \
-            brivantelo::fuzz::fail(#condition, __FILE__, __LINE__);                           \
-        }                                                                                     \
+#define FUZZ_CHECK(condition)                                       \
+    do {                                                            \
+        if (!(condition)) {                                         \
+            brivantelo::fuzz::fail(#condition, __FILE__, __LINE__); \
+        }                                                           \
     } while (false)
 
 namespace brivantelo::fuzz {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "speaker/timeline_follower.h"
 #include "speaker/tone_synth.h"
 #include "testing/offline_render.h"
+#include "testing/test_environment.h"
 
 namespace brivantelo::speaker {
 namespace {
@@ -516,19 +518,29 @@ TEST(SoundOutputChoice, OverSshTheBell) {
 #if BRIVANTELO_SPEAKER_HAS_SDL
 // What a speaker opened on SDL's disk driver plays while `play` runs with it: the driver
 // writes the device's samples to a file, 48 kHz float mono as we ask, so no conversion
-// happens. Without its delay it runs far ahead of real time.
+// happens. Without its delay it runs far ahead of real time; `play` is handed a wait until
+// the file holds that many seconds.
 template <typename Play>
 Samples recordThroughDisk(const std::string& name, Play play) {
     const std::string file = testing::TempDir() + name + "_" + std::to_string(getpid()) + ".raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    const auto recorded = [&](double seconds) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto wanted = static_cast<std::uintmax_t>(seconds * sampleRate) * sizeof(float);
+        std::error_code error;
+        while (std::filesystem::file_size(file, error) < wanted || error) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until)
+                << "the device did not play " << seconds << " s";
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
     {
+        const test::TestEnvironment environment{{"SDL_AUDIODRIVER", "disk"},
+                                                {"SDL_DISKAUDIOFILE", file.c_str()},
+                                                {"SDL_DISKAUDIODELAY", "0"}};
         auto device = Speaker::open();
         EXPECT_TRUE(device->hasDevice());
-        play(*device);
+        play(*device, recorded);
     }
-    unsetenv("SDL_AUDIODRIVER");
     std::ifstream in(file, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     Samples s(bytes.size() / sizeof(float));
@@ -549,12 +561,13 @@ void expectOneSound(const Samples& s, double seconds, double frequencyHz) {
 
 // The real device path: the tone reaches it at its pitch.
 TEST(Device, PlaysThroughSdl) {
-    const Samples s = recordThroughDisk("brivantelo_speaker_disk", [](Speaker& device) {
-        Machine machine;
-        machine.sound.addTone(0, 1047, 0.3);
-        device.follow(machine);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    });
+    const Samples s =
+        recordThroughDisk("brivantelo_speaker_disk", [](Speaker& device, const auto& recorded) {
+            Machine machine;
+            machine.sound.addTone(0, 1047, 0.3);
+            device.follow(machine);
+            recorded(0.6);
+        });
     expectOneSound(s, 0.3, 1047);
 }
 
@@ -587,19 +600,20 @@ TEST(Device, OpeningIsQuiet) {
 // A device silent for a while is closed, and the next sound opens it again: the disk driver
 // starts its file afresh then, so the file holds the second sound alone, at its pitch.
 TEST(Device, ClosesWhenSilentAndOpensForTheNextSound) {
-    const Samples s = recordThroughDisk("brivantelo_speaker_reopen", [](Speaker& device) {
-        Machine machine;
-        machine.sound.addTone(0, 1047, 0.1);
-        device.follow(machine);
-        // The disk device is soon past the tone and two silent seconds, and the next call
-        // closes it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        device.follow(machine);
-        machine.clock.advanceTo(10);
-        machine.sound.addTone(10, 1568, 0.2);
-        device.follow(machine);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    });
+    const Samples s =
+        recordThroughDisk("brivantelo_speaker_reopen", [](Speaker& device, const auto& recorded) {
+            Machine machine;
+            machine.sound.addTone(0, 1047, 0.1);
+            device.follow(machine);
+            // Once the disk device is past the tone and two silent seconds, the next call
+            // closes it.
+            recorded(2.5);
+            device.follow(machine);
+            machine.clock.advanceTo(10);
+            machine.sound.addTone(10, 1568, 0.2);
+            device.follow(machine);
+            recorded(0.6);
+        });
     expectOneSound(s, 0.2, 1568);
 }
 #endif

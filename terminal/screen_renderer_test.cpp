@@ -9,13 +9,14 @@
 #include "console/canvas.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "testing/race_page.h"
 
 namespace brivantelo::terminal {
 namespace {
 
 // The two poses of a horse sprite, as shape strings.
-constexpr const char* poseOne = "dr3dl3bdl2ud3bdrdbu5bl2l2drl3dbdld2bu5ld";
-constexpr const char* poseTwo = "dr3dl5ud3bdbrdbllbu5l2drl3blbul2bd2br2dbdbldbrl";
+constexpr const char* poseOne = test::samplePoseOne;
+constexpr const char* poseTwo = test::samplePoseTwo;
 
 std::string rowText(const Frame& frame, int row, int column, int length) {
     std::string text;
@@ -232,24 +233,9 @@ TEST(TwentyFourRows, TheCursorMovesWithTheView) {
 
 // A race course drawn for the test: markers, finish lines, separators, labels, horses.
 void drawCourse(Screen& screen, int horseX, const char* pose) {
-    Canvas& canvas = screen.canvas;
-    Console& console = screen.console;
-    canvas.enterGraphics();
-    canvas.setGraphicsColors(10, 0);
-    console.clearScreen();
-    for (int x = 29; x <= 288; x += 32) {
-        canvas.drawLine(static_cast<float>(x), 1, static_cast<float>(x), 176, 1);
-    }
-    canvas.drawLine(318, 1, 318, 176);
-    canvas.drawLine(313, 1, 313, 176);
-    canvas.drawLine(1, 64, 320, 64, 1);
-    console.locate(1, 15);
-    console.print({"Pronti ..."});
-    console.locate(23, 2);
-    console.print({100});
+    test::drawSampleCourse(screen.console, screen.canvas);
     for (int lane = 0; lane < 2; ++lane) {
-        canvas.setPixel(static_cast<float>(horseX), static_cast<float>(40 * lane), 1);
-        canvas.drawShape(std::string("c2") + pose);
+        test::drawSampleHorse(screen.canvas, static_cast<float>(horseX), lane, pose);
     }
 }
 
@@ -263,9 +249,10 @@ TEST(PageCells, AtEightyByTwentyFiveTextReadsAsTextAndLinesStayLines) {
     // Text shows in colour 3 (brown) on the page background (light green).
     EXPECT_EQ(frame.at(0, 28).foreground, 6);
     EXPECT_EQ(frame.at(0, 28).background, 10);
-    // Markers (x 29 is column 7) are vertical lines in green, down to row 22.
+    // Markers (x 29 is column 7) are vertical lines in green, down to row 22, but where the
+    // lane separators (y 24, 64, 104 and 144) cross them.
     for (int row = 1; row < 22; ++row) {
-        if (row == 8) {
+        if (row % 5 == 3) {
             continue;
         }
         EXPECT_EQ(frame.at(row, 7).glyph, U'│') << "row " << row << "\n" << picture;

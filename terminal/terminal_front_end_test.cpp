@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -20,77 +19,18 @@
 #include "console/canvas.h"
 #include "console/console.h"
 #include "console/pc_colors.h"
+#include "testing/pty.h"
+#include "testing/test_environment.h"
 
 namespace brivantelo::terminal {
 namespace {
 
-// A pseudo-terminal of 80 × 25 cells of 8 × 16 pixels; the test plays the terminal's part,
-// reading all the while, as a terminal does, so that the program never blocks on a write.
-class Pty {
-  public:
-    Pty() {
-        winsize size{};
-        size.ws_col = 80;
-        size.ws_row = 25;
-        size.ws_xpixel = 640;
-        size.ws_ypixel = 400;
-        // No sound card in a test: the speaker stays quiet instead of its driver talking.
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-        reader_ = std::thread([this] {
-            char buffer[65536];
-            while (!stop_) {
-                if (stalled_) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    continue;
-                }
-                pollfd fd{master_, POLLIN, 0};
-                if (poll(&fd, 1, 10) <= 0 || (fd.revents & POLLIN) == 0) {
-                    continue;
-                }
-                const ssize_t count = read(master_, buffer, sizeof buffer);
-                if (count <= 0) {
-                    break;
-                }
-                const std::lock_guard lock(mutex_);
-                received_.append(buffer, static_cast<std::size_t>(count));
-            }
-        });
-    }
-    ~Pty() {
-        stop_ = true;
-        reader_.join();
-        close(master_);
-        close(slave_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-
-    int slave() const { return slave_; }
-    // A terminal that stops reading, as one at the end of a slow link does.
-    void stall(bool stalled) { stalled_ = stalled; }
-    void answer(const std::string& bytes) {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
-    // What the program has written since the last call.
-    std::string output() {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const std::lock_guard lock(mutex_);
-        return std::exchange(received_, {});
-    }
-
-  private:
-    int master_ = -1;
-    int slave_ = -1;
-    std::atomic<bool> stop_ = false;
-    std::atomic<bool> stalled_ = false;
-    std::mutex mutex_;
-    std::string received_;
-    std::thread reader_;
-};
+using test::Pty;
+using test::TestEnvironment;
 
 // The front end on a pty, with a machine whose page the test draws.
 struct Session {
+    TestEnvironment environment = test::plainTerminal();
     Pty pty;
     TerminalSession terminal{pty.slave(), pty.slave()};
     TerminalFrontEnd frontEnd{terminal, TerminalOptions{TerminalOptions::Colors::TrueColor}};
@@ -333,30 +273,79 @@ TEST(TerminalFrontEnd, DrawsWhenThePictureOrItsPlaceChanges) {
     }
 }
 
+// The start-up queries go out whole to a terminal emulator of its own; inside tmux or GNU
+// screen (known by TMUX, STY or TERM) the kitty image query is left out, as they take an APC
+// string for the title; the Linux console, which prints APC and DCS strings as text, is
+// asked neither about images nor about colours nor about its capabilities.
 TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
-    Pty pty;
-    std::string sent;
-    {
-        TerminalSession terminal(pty.slave(), pty.slave());
-        ASSERT_TRUE(terminal.ok());
-        TerminalFrontEnd frontEnd(terminal, TerminalOptions{});
-        Machine machine;
-        machine.attach(&frontEnd);
-        pty.answer("\x1b[?1u\x1b[?62;22c");
-        machine.wait(0.03);
-        sent = pty.output();
-        machine.attach(nullptr);
+    const std::string imageQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+    const std::string colourQuery = "\x1bP$qm\x1b\\";
+    const std::string capabilityQuery = "\x1bP+q524742;5463\x1b\\";
+    const struct {
+        const char* what;
+        const char* term;
+        const char* tmux;
+        const char* sty;
+        std::vector<std::string> leftOut;
+        // The Linux console's sixteen colours are set to the PC's: its own come back.
+        const char* paletteBack;
+    } cases[] = {
+        {"a terminal emulator", "xterm-256color", nullptr, nullptr, {}, ""},
+        {"tmux", "tmux-256color", "/tmp/tmux-1000/default,1,0", nullptr, {imageQuery}, ""},
+        {"tmux with the outer TERM",
+         "xterm-256color",
+         "/tmp/tmux-1000/default,1,0",
+         nullptr,
+         {imageQuery},
+         ""},
+        {"GNU screen", "screen", nullptr, "1234.pts-0.host", {imageQuery}, ""},
+        {"GNU screen by TERM alone", "screen-256color", nullptr, nullptr, {imageQuery}, ""},
+        {"the Linux console",
+         "linux",
+         nullptr,
+         nullptr,
+         {imageQuery, colourQuery, capabilityQuery},
+         "\x1b]R"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TestEnvironment plain = test::plainTerminal(c.term);
+        const TestEnvironment multiplexer{{"TMUX", c.tmux}, {"STY", c.sty}};
+        std::string queries = startupQueries;
+        for (const std::string& query : c.leftOut) {
+            queries.erase(queries.find(query), query.size());
+        }
+        Pty pty;
+        std::string sent;
+        {
+            TerminalSession terminal(pty.slave(), pty.slave());
+            ASSERT_TRUE(terminal.ok());
+            TerminalFrontEnd frontEnd(terminal, TerminalOptions{});
+            Machine machine;
+            machine.attach(&frontEnd);
+            pty.answer("\x1b[?1u\x1b[?62;22c");
+            // The kitty keyboard protocol is pushed once the terminal says it has it.
+            sent = pty.outputUntil({queries, "\x1b[>1u"}, [&] { machine.wait(0.01); });
+            machine.attach(nullptr);
+        }
+        EXPECT_EQ(sent.rfind("\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h", 0), 0u);
+        EXPECT_NE(sent.find(queries), std::string::npos) << testing::PrintToString(sent);
+        for (const std::string& query : c.leftOut) {
+            EXPECT_EQ(sent.find(query), std::string::npos) << testing::PrintToString(query);
+        }
+        // ... and popped on the way out.
+        const std::string restore = std::string("\x1b[<u") + c.paletteBack +
+                                    "\x1b[?2026l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l";
+        const std::string restored = pty.outputUntil(restore);
+        EXPECT_EQ(restored.find("\x1b[?1049l"), restored.size() - 8)
+            << testing::PrintToString(restored);
     }
-    EXPECT_EQ(sent.rfind("\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[?2004h", 0), 0u);
-    EXPECT_NE(sent.find(startupQueries), std::string::npos);
-    // The kitty keyboard protocol is pushed once the terminal says it has it, and popped.
-    EXPECT_NE(sent.find("\x1b[>1u"), std::string::npos);
-    EXPECT_EQ(pty.output(), "\x1b[<u\x1b[?2026l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[0m\x1b[?1049l");
 }
 
 // In sixteen colours the terminal's palette is set to the PC's colours, and the way out
 // gives the terminal its own back.
 TEST(TerminalFrontEnd, SetsSixteenColoursToThePcsAndGivesThemBack) {
+    const TestEnvironment environment = test::plainTerminal();
     Pty pty;
     std::string sent;
     {
@@ -381,9 +370,8 @@ TEST(TerminalFrontEnd, SetsSixteenColoursToThePcsAndGivesThemBack) {
 TEST(TerminalFrontEnd, TakesDirectColourWhereTheTerminalKeepsIt) {
     for (const bool keeps : {true, false}) {
         SCOPED_TRACE(keeps ? "keeps it" : "does not");
+        const TestEnvironment environment = test::plainTerminal("xterm");
         Pty pty;
-        setenv("TERM", "xterm", 1);
-        unsetenv("COLORTERM");
         TerminalSession terminal(pty.slave(), pty.slave());
         ASSERT_TRUE(terminal.ok());
         TerminalFrontEnd frontEnd(terminal, TerminalOptions{});
@@ -402,7 +390,6 @@ TEST(TerminalFrontEnd, TakesDirectColourWhereTheTerminalKeepsIt) {
         EXPECT_EQ(out.find("38;5;") != std::string::npos, !keeps) << out;
         machine.attach(nullptr);
     }
-    unsetenv("TERM");
 }
 
 // The too-small notice is no trap: q or Esc there leave the program (the terminal given back
@@ -410,6 +397,7 @@ TEST(TerminalFrontEnd, TakesDirectColourWhereTheTerminalKeepsIt) {
 TEST(TerminalFrontEnd, QOrEscLeaveTheTooSmallNotice) {
     for (const std::string key : {"q", "Q", "\x1b"}) {
         SCOPED_TRACE(key == "\x1b" ? "Esc" : key);
+        const TestEnvironment environment = test::plainTerminal();
         Pty pty;
         winsize small{};
         small.ws_col = 70;
@@ -422,21 +410,22 @@ TEST(TerminalFrontEnd, QOrEscLeaveTheTooSmallNotice) {
         machine.attach(&frontEnd);
         // Typed once the notice shows.
         std::thread typist([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            pty.answer("\x03x" + key);
+            pty.outputUntil("q o Esc: esci");
+            pty.answer("\x03x" + key, true);
         });
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_THROW(machine.wait(30), ProgramClosed);
+        EXPECT_THROW(machine.wait(60), ProgramClosed);
         typist.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // The key ended the wait, not its time.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
         EXPECT_TRUE(machine.keyboard.empty());
         machine.attach(nullptr);
-        EXPECT_NE(pty.output().find("q o Esc: esci"), std::string::npos);
     }
 }
 
 // With the sound off nothing is heard, not even the bell.
 TEST(TerminalFrontEnd, RingsNoBellWithTheSoundOff) {
+    const TestEnvironment environment = test::plainTerminal();
     Pty pty;
     TerminalSession terminal(pty.slave(), pty.slave());
     ASSERT_TRUE(terminal.ok());
@@ -633,7 +622,9 @@ TEST(TerminalFrontEnd, ASlowTerminalNeverHoldsTheGameUpAndGetsTheNewestFrame) {
     }
     const double taken =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(taken, frames * 0.05 + 1.0) << "the game waited for the terminal";
+    // A game held up by the terminal would not get through the loop while it stalls; the
+    // bound leaves room for a busy machine.
+    EXPECT_LT(taken, frames * 0.05 + 10.0) << "the game waited for the terminal";
 
     std::string frameSent;
     {

@@ -411,6 +411,9 @@ TerminalSession::~TerminalSession() {
     flush();
     state.active = 0;
     restoreTerminal();
+    // What this session pushed and changed is given back: a later session starts afresh.
+    state.kittyPushed = 0;
+    state.paletteChanged = 0;
     forEachFatalSignal([](int signal) {
         struct sigaction current {};
         if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onFatalSignal) {

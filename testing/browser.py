@@ -1,10 +1,10 @@
 """Chromium, headless, driven over the DevTools protocol on a pipe (standard library only).
 
 The page under test is served from a build of the web preset by a local HTTP server; the
-tests press keys, let virtual or real time pass, read the page's hooks and take
-screenshots.
+tests press keys, let virtual or real time pass, and read the page's hooks and the pixels
+of its canvas. No call waits on a frame of the browser's own (a screenshot would), which
+paused virtual time holds back.
 """
-import base64
 import contextlib
 import functools
 import http.server
@@ -70,12 +70,17 @@ class Chromium:
             os.dup2(to_browser_read, 3)
             os.dup2(from_browser_write, 4)
 
+        # Headless: no display of the shell that ran the tests is the browser's.
+        environment = {name: value for name, value in os.environ.items()
+                       if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
         self.process = subprocess.Popen([path, *flags, "about:blank"], preexec_fn=descriptors,
                                         pass_fds=(3, 4), stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        env=environment)
         os.close(to_browser_read)
         os.close(from_browser_write)
         self._next_id = 0
+        self._describing = False
         self._lock = threading.Lock()
         self._replies = {}
         self._reply_ready = threading.Condition(self._lock)
@@ -112,7 +117,7 @@ class Chromium:
                 else:
                     self.events.put(message)
 
-    def call(self, method, session=None, timeout=60, **params):
+    def call(self, method, session=None, timeout=30, **params):
         with self._lock:
             self._next_id += 1
             ident = self._next_id
@@ -127,22 +132,38 @@ class Chromium:
                     raise ProtocolError(f"the browser closed during {method}")
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    raise ProtocolError(f"no answer to {method} in {timeout} s")
+                    break
                 self._reply_ready.wait(left)
-            reply = self._replies.pop(ident)
+            reply = self._replies.pop(ident, None)
+        if reply is None:
+            raise ProtocolError(f"no answer to {method} in {timeout} s; {self._shown()}")
         if "error" in reply:
             raise ProtocolError(f"{method}: {reply['error']}")
         return reply.get("result", {})
 
-    def page(self, method, timeout=60, **params):
+    def _shown(self):
+        """What the page shows, for a failure's message; asked briefly, once."""
+        if self._describing:
+            return "the page was not asked what it shows"
+        self._describing = True
+        try:
+            return "the page showed:\n" + str(self.evaluate(
+                "typeof brivantelo !== 'undefined' && brivantelo.screenText ? "
+                "brivantelo.screenText() : document.body.innerText", timeout=5))
+        except ProtocolError as error:
+            return f"the page did not say what it shows ({error})"
+        finally:
+            self._describing = False
+
+    def page(self, method, timeout=30, **params):
         return self.call(method, session=self.session, timeout=timeout, **params)
 
-    def wait_event(self, method, timeout=60):
+    def wait_event(self, method, timeout=30):
         deadline = time.monotonic() + timeout
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
-                raise ProtocolError(f"no {method} in {timeout} s")
+                raise ProtocolError(f"no {method} in {timeout} s; {self._shown()}")
             try:
                 event = self.events.get(timeout=left)
             except queue.Empty:
@@ -163,7 +184,7 @@ class Chromium:
 
     # --- The page.
 
-    def evaluate(self, expression, await_promise=False, timeout=60):
+    def evaluate(self, expression, await_promise=False, timeout=30):
         result = self.page("Runtime.evaluate", timeout=timeout, expression=expression,
                            returnByValue=True, awaitPromise=await_promise)
         if "exceptionDetails" in result:
@@ -182,7 +203,7 @@ class Chromium:
         """Lets `milliseconds` of virtual time pass (the page runs at full speed meanwhile)."""
         self.page("Emulation.setVirtualTimePolicy", policy="pauseIfNetworkFetchesPending",
                   budget=milliseconds)
-        self.wait_event("Emulation.virtualTimeBudgetExpired", timeout=120)
+        self.wait_event("Emulation.virtualTimeBudgetExpired")
 
     def navigate(self, url):
         self.page("Page.navigate", url=url)
@@ -197,12 +218,6 @@ class Chromium:
             down["unmodifiedText"] = text
         self.page("Input.dispatchKeyEvent", **down)
         self.page("Input.dispatchKeyEvent", **dict(params, type="keyUp"))
-
-    def screenshot(self):
-        """The page's pixels, as (width, height, rows of RGB bytes)."""
-        data = self.page("Page.captureScreenshot", format="png", timeout=60)["data"]
-        return decode_png(base64.b64decode(data))
-
 
 # Keys by their DOM names: (key, code, windows key code, text).
 NAMED_KEYS = {
@@ -230,67 +245,6 @@ def type_text(browser, text):
             f"Digit{character}" if character.isdigit() else "")
         key_code = ord(character.upper()) if character.isascii() and character.isalnum() else 0
         browser.key(character, code, character, key_code=key_code)
-
-
-# --- PNG, as Chromium writes it: 8-bit RGB or RGBA, not interlaced.
-
-def decode_png(data):
-    import struct
-    import zlib
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    position = 8
-    idat = b""
-    width = height = colour = None
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        position += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise ValueError("unexpected PNG format")
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            break
-    channels = 3 if colour == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows = []
-    previous = bytearray(stride)
-    offset = 0
-    for _ in range(height):
-        kind = raw[offset]
-        line = bytearray(raw[offset + 1:offset + 1 + stride])
-        offset += 1 + stride
-        if kind == 1:
-            for i in range(channels, stride):
-                line[i] = (line[i] + line[i - channels]) & 0xFF
-        elif kind == 2:
-            for i in range(stride):
-                line[i] = (line[i] + previous[i]) & 0xFF
-        elif kind == 3:
-            for i in range(stride):
-                left = line[i - channels] if i >= channels else 0
-                line[i] = (line[i] + ((left + previous[i]) >> 1)) & 0xFF
-        elif kind == 4:
-            for i in range(stride):
-                a = line[i - channels] if i >= channels else 0
-                b = previous[i]
-                c = previous[i - channels] if i >= channels else 0
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-                line[i] = (line[i] + predictor) & 0xFF
-        previous = line
-        if channels == 4:
-            rgb = bytearray(width * 3)
-            for c in range(3):
-                rgb[c::3] = line[c::4]
-            line = rgb
-        rows.append(bytes(line))
-    return width, height, rows
 
 
 # --- Serving the build.

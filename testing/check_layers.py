@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""Holds every include between folders of the shipped code against the allowed edges.
+"""Holds every edge between folders against the table of layers: each include of a project
+header (in quotes or angle brackets, from the root or relative to the file) and each link
+between the build's targets.
 
-usage: check_layers.py SOURCE_DIR
+usage: check_layers.py SOURCE_DIR [LINKS_FILE]
 
-A folder may include its own headers and those of the folders listed for it below; tests,
-test support and benchmarks are not shipped and may include anything.
+A folder may use its own code and that of the folders in its row below. Its tests (files
+named *_test.cpp, targets named *_tests) may use the same and testing/ besides. Test
+support, benchmarks and fuzz targets may use any layer. LINKS_FILE, written when the build
+is configured, holds one target a line: its name, its folder, then the targets it links.
 """
+import os
 import pathlib
 import re
 import sys
@@ -23,47 +28,87 @@ ALLOWED = {
     "terminal": {"console", "speaker"},
     "window": {"console", "speaker", "frame"},
     "web": {"console", "speaker", "frame"},
-    "app": {"flow", "terminal", "window", "web", "headless", "console"},
+    "app": {"flow", "terminal", "window", "web", "frame", "headless", "console"},
     # Build-time tools: the code page table, the glyphs, the sprite.
     "tools": {"console", "game"},
 }
-NOT_SHIPPED = {"testing", "bench", "fuzz", "build"}
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_0-9]+)/')
+TESTS = "testing"
+# Test support, benchmarks and fuzz targets sit above every layer.
+ANYTHING = {TESTS, "bench", "fuzz"}
+SKIPPED = {"build", "dist"}
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
-def shipped_sources(root):
+def allowed(folder, test):
+    if folder in ANYTHING:
+        return set(ALLOWED) | ANYTHING
+    return ALLOWED.get(folder, set()) | {folder} | ({TESTS} if test else set())
+
+
+def sources(root):
     for path in sorted(root.rglob("*")):
         relative = path.relative_to(root)
-        if path.suffix not in {".h", ".cpp"} or relative.parts[0] in NOT_SHIPPED:
-            continue
-        if relative.parts[0].startswith(".") or path.stem.endswith("_test"):
-            continue
-        yield relative
+        if (path.suffix in {".h", ".cpp"} and relative.parts[0] not in SKIPPED and
+                not any(part.startswith(".") for part in relative.parts)):
+            yield relative
 
 
-def wrong_edges(root):
-    for relative in shipped_sources(root):
+def included_folder(root, relative, bracket, name):
+    """The project folder that `#include <name>` or `#include "name"` in `relative` reads, or
+    None for a header from outside the project."""
+    candidates = [pathlib.Path(name)]
+    if bracket == '"':
+        # As the compiler looks: beside the file first, then on the include path (the root).
+        candidates.insert(0, relative.parent / name)
+    for candidate in candidates:
+        resolved = pathlib.Path(os.path.normpath(candidate))
+        if resolved.parts and resolved.parts[0] != ".." and (root / resolved).is_file():
+            return resolved.parts[0]
+    return None
+
+
+def include_problems(root):
+    for relative in sources(root):
         folder = relative.parts[0]
+        test = relative.stem.endswith("_test")
         lines = (root / relative).read_text(encoding="utf-8").splitlines()
         for number, line in enumerate(lines, 1):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            target = match.group(1)
-            if target != folder and target not in ALLOWED.get(folder, set()):
-                yield f"{relative}:{number}: {folder}/ may not include {target}/: {line.strip()}"
+            target = included_folder(root, relative, match.group(1), match.group(2))
+            if target is not None and target not in allowed(folder, test):
+                what = "tests of " if test else ""
+                yield f"{relative}:{number}: {what}{folder}/ may not include {target}/: {line.strip()}"
+
+
+def link_problems(links_file):
+    targets = {}
+    for line in pathlib.Path(links_file).read_text(encoding="utf-8").splitlines():
+        name, folder, *linked = line.split()
+        targets[name] = (folder, linked)
+    for name, (folder, linked) in sorted(targets.items()):
+        for dependency in sorted({re.sub(r"^\$<LINK_ONLY:(.*)>$", r"\1", d) for d in linked}):
+            if dependency not in targets:
+                continue  # a library from outside the project
+            target = targets[dependency][0]
+            if target not in allowed(folder, name.endswith("_tests")):
+                yield f"{name} in {folder}/ may not link {dependency} of {target}/"
 
 
 def main():
     root = pathlib.Path(sys.argv[1])
-    unknown = sorted({p.parts[0] for p in shipped_sources(root)} - ALLOWED.keys())
-    problems = [f"{folder}/ has no entry in the table of layers" for folder in unknown]
-    problems += list(wrong_edges(root))
+    folders = {p.parts[0] for p in sources(root) if len(p.parts) > 1}
+    unknown = sorted(folders - ALLOWED.keys() - ANYTHING)
+    problems = [f"{folder}/ has no row in the table of layers" for folder in unknown]
+    problems += list(include_problems(root))
+    if len(sys.argv) > 2:
+        problems += list(link_problems(sys.argv[2]))
     for problem in problems:
         print(problem)
     if problems:
         return 1
-    print("every include follows the layers")
+    print("every include and every link follows the layers")
     return 0
 
 

@@ -7,19 +7,36 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern char** environ;
 
 namespace brivantelo::test {
 
-// Starts `args` with `extraEnv` in front of this process's environment, its output to
-// /dev/null (and its errors too when `quietErrors`); -1 if it could not be started.
+// Starts `args` with `extraEnv` ("NAME=value") and this process's environment, its output to
+// /dev/null (and its errors too when `quietErrors`); -1 if it could not be started. The
+// variables that choose where a program shows itself (a display, a terminal multiplexer)
+// are the child's only when `extraEnv` gives them.
 inline pid_t spawnChild(std::vector<std::string> args, const std::vector<std::string>& extraEnv,
                         bool quietErrors) {
     std::vector<std::string> env(extraEnv);
+    const auto named = [](const std::string& entry, std::string_view name) {
+        return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
+               entry[name.size()] == '=';
+    };
     for (char** e = environ; *e != nullptr; ++e) {
-        env.emplace_back(*e);
+        const std::string entry(*e);
+        bool overridden = false;
+        for (const std::string_view name : {"DISPLAY", "WAYLAND_DISPLAY", "TMUX", "STY"}) {
+            overridden = overridden || named(entry, name);
+        }
+        for (const std::string& extra : extraEnv) {
+            overridden = overridden || named(entry, extra.substr(0, extra.find('=')));
+        }
+        if (!overridden) {
+            env.push_back(entry);
+        }
     }
     std::vector<char*> argv;
     for (std::string& a : args) {

@@ -49,6 +49,30 @@ class TestFailure(AssertionError):
     pass
 
 
+def absent_display():
+    """A display that answers nobody: a number without an X server's socket, abstract socket
+    or lock file."""
+    with open("/proc/net/unix") as sockets:
+        listening = sockets.read()
+    for number in range(99, 1000):
+        socket = "/tmp/.X11-unix/X%d" % number
+        if not (os.path.exists(socket) or os.path.exists("/tmp/.X%d-lock" % number) or
+                ("@" + socket) in listening):
+            return ":%d" % number
+    raise TestFailure("no free display number")
+
+
+def _environment():
+    """This process's environment without the display or multiplexer of the shell that ran
+    the tests: each pane is inside the test's own tmux server, and a display is the test's
+    to give."""
+    environment = {name: value for name, value in os.environ.items()
+                   if name not in ("TMUX", "TMUX_PANE", "STY", "DISPLAY", "WAYLAND_DISPLAY",
+                                   "COLORTERM", "SSH_CONNECTION", "SSH_TTY")}
+    environment["TERM"] = "xterm-256color"
+    return environment
+
+
 class Game:
     """The game running in a tmux pane of `columns` x `rows`, started with `args`."""
 
@@ -73,13 +97,17 @@ class Game:
         self.status_file = os.path.join(self.directory, "status")
         command = ("%s; echo $? > '%s'" % (game, self.status_file) if keep_status
                    else "exec " + game)
-        self.tmux("respawn-pane", "-k", "-t", "game", command)
+        # The game starts once its output is being collected, so that none of it is missed.
+        ready = "brivantelo-ready-%d" % os.getpid()
+        self.tmux("respawn-pane", "-k", "-t", "game",
+                  "tmux -L '%s' wait-for %s; %s" % (self.socket, ready, command))
         self.tmux("pipe-pane", "-t", "game", "cat >> '%s'" % self.log)
+        self.tmux("wait-for", "-S", ready)
 
     # tmux itself.
     def tmux(self, *arguments):
         result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *arguments],
-                                capture_output=True, text=True)
+                                capture_output=True, text=True, env=_environment())
         if result.returncode != 0:
             raise TestFailure("tmux %s: %s" % (" ".join(arguments), result.stderr.strip()))
         return result.stdout
@@ -89,7 +117,7 @@ class Game:
 
     def close(self):
         subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", "kill-server"],
-                       capture_output=True)
+                       capture_output=True, env=_environment())
         shutil.rmtree(self.directory, ignore_errors=True)
         # The server may leave its socket behind.
         sockets = os.path.join(os.environ.get("TMUX_TMPDIR", "/tmp"), "tmux-%d" % os.getuid())
@@ -299,4 +327,5 @@ def run_tests(namespace):
     sys.exit(1 if failures else 0)
 
 
-__all__ = ["Game", "TestFailure", "check", "nearest_256", "run_tests", "signal"]
+__all__ = ["Game", "TestFailure", "absent_display", "check", "nearest_256", "run_tests",
+           "signal"]

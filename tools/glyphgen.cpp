@@ -61,7 +61,8 @@ bool render(FT_Library library, const char* path, int height, Bitmaps& out) {
                 if (column < 0 || column >= 8 || (byte & (0x80 >> (x % 8))) == 0) {
                     continue;
                 }
-                out.rows[static_cast<std::size_t>(code * height + row)] |=
+                out.rows[static_cast<std::size_t>(code) * static_cast<std::size_t>(height) +
+                         static_cast<std::size_t>(row)] |=
                     static_cast<std::uint8_t>(0x80 >> column);
             }
         }
@@ -79,7 +80,9 @@ void writeTable(std::ofstream& file, const char* name, const Bitmaps& bitmaps) {
         for (int row = 0; row < bitmaps.height; ++row) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%02X",
-                          bitmaps.rows[static_cast<std::size_t>(code * bitmaps.height + row)]);
+                          bitmaps.rows[static_cast<std::size_t>(code) *
+                                           static_cast<std::size_t>(bitmaps.height) +
+                                       static_cast<std::size_t>(row)]);
             file << hex << (row + 1 < bitmaps.height ? ", " : "");
         }
         file << "}},\n";

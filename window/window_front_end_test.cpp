@@ -5,12 +5,16 @@
 #include <memory>
 
 #include "console/console.h"
+#include "testing/test_environment.h"
 
 namespace brivantelo {
 namespace {
 
 // SDL's offscreen driver: a window with pixels and no screen, so the test needs no display.
+// A driver named in the environment would win over the hint, and no sound card is used.
 struct OffscreenVideo : testing::Test {
+    test::TestEnvironment environment{{"SDL_VIDEODRIVER", nullptr}, {"SDL_AUDIODRIVER", "dummy"}};
+
     void SetUp() override {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

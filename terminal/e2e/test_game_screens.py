@@ -1,14 +1,9 @@
 #!/usr/bin/env python3
 """A game played in a terminal: registration, bets, the race on the page, the result."""
 
-import os
-import sys
 import time
 
-# The helper is imported from the source tree, which must stay free of caches.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from tmuxlib import check, run_tests  # noqa: E402
+from tmuxlib import check, run_tests
 
 
 def to_first_bet(start, name="Anna", **options):

@@ -10,14 +10,10 @@ import pty
 import select
 import signal
 import struct
-import sys
 import termios
 import time
 
-# The helper is imported from the source tree, which must stay free of caches.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from tmuxlib import check, run_tests  # noqa: E402
+from tmuxlib import check, run_tests
 
 TITLE_PROMPT = b"Premi un tasto per iniziare."
 TITLE_PROMPT_AT = (23, 27, "Premi un tasto per iniziare.")
@@ -39,7 +35,8 @@ class PtyGame:
                     flags = fcntl.fcntl(1, fcntl.F_GETFL)
                     fcntl.fcntl(1, fcntl.F_SETFL, flags | os.O_NONBLOCK)
                 env = dict(os.environ, TERM=term, COLORTERM="", SDL_AUDIODRIVER="dummy")
-                env.pop("TMUX", None)
+                for name in ("TMUX", "STY", "DISPLAY", "WAYLAND_DISPLAY"):
+                    env.pop(name, None)
                 os.execve(binary, [binary, "--terminal", "--colors=16"], env)
             finally:
                 os._exit(127)

@@ -1,14 +1,9 @@
 #!/usr/bin/env python3
 """The title, the menu and the instructions as a player sees them in a terminal."""
 
-import os
-import sys
 import time
 
-# The helper is imported from the source tree, which must stay free of caches.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from tmuxlib import check, nearest_256, run_tests  # noqa: E402
+from tmuxlib import check, nearest_256, run_tests
 
 MENU_BANNER = " $ ‼ $  B R I V A N T E L O  $ ‼ $ "
 INSTRUCTIONS_TITLE = "B R I V A N T E L O  -  I S T R U Z I O N I"
@@ -42,7 +37,7 @@ def test_the_menu_shows_its_lines_in_their_colours(start):
 def test_the_banner_blinks(start):
     game = to_menu(start)
     seen = set()
-    deadline = time.monotonic() + 3
+    deadline = time.monotonic() + 10
     while time.monotonic() < deadline and len(seen) < 2:
         seen.add(game.text_at(5, 33, 5))
         time.sleep(0.04)

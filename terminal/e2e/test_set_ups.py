@@ -2,14 +2,9 @@
 """The game where players really are: a stale display, a slow link, a small terminal, a
 locale that is not UTF-8, a terminal that shows no UTF-8."""
 
-import os
-import sys
 import time
 
-# The helper is imported from the source tree, which must stay free of caches.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from tmuxlib import check, run_tests  # noqa: E402
+from tmuxlib import absent_display, check, run_tests
 
 TITLE_PROMPT = (23, 27, "Premi un tasto per iniziare.")
 INSTRUCTIONS_TITLE = "B R I V A N T E L O  -  I S T R U Z I O N I"
@@ -28,22 +23,10 @@ def leave(game):
     check(game.left_terminal_restored(), "the terminal was not restored", game)
 
 
-def free_display():
-    """An X display number with no server: no socket, no lock, no abstract socket."""
-    with open("/proc/net/unix") as sockets:
-        listening = sockets.read()
-    for number in range(97, 1000):
-        socket = "/tmp/.X11-unix/X%d" % number
-        if not (os.path.exists(socket) or os.path.exists("/tmp/.X%d-lock" % number) or
-                ("@" + socket) in listening):
-            return ":%d" % number
-    raise AssertionError("no free display number")
-
-
 def test_a_display_named_but_not_there_plays_in_the_terminal(start):
     # tmux over SSH keeps the DISPLAY of a session long gone: the game must not run unseen,
     # and the note saying why stays on the terminal once the game has given it back.
-    display = free_display()
+    display = absent_display()
     game = start(args=(), keep_status=True, env=("DISPLAY=" + display, "WAYLAND_DISPLAY="))
     to_menu(game)
     note = "brivantelo: no window, DISPLAY %s does not answer: playing in the terminal" % display

@@ -2,13 +2,8 @@
 """After a race in a terminal: the bankruptcy notices, then the game over screen or the cash
 standings, and the way back to the menu."""
 
-import os
-import sys
 
-# The helper is imported from the source tree, which must stay free of caches.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from tmuxlib import check, run_tests  # noqa: E402
+from tmuxlib import check, run_tests
 
 NAMES = ["Ada", "Bruno", "Carla", "Dario"]
 

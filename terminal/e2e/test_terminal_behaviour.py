@@ -5,13 +5,9 @@ import os
 import shutil
 import signal
 import subprocess
-import sys
 import time
 
-# The helper is imported from the source tree, which must stay free of caches.
-sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-from tmuxlib import Game, check, nearest_256, run_tests  # noqa: E402
+from tmuxlib import Game, check, nearest_256, run_tests
 
 TITLE_PROMPT = (23, 27, "Premi un tasto per iniziare.")
 

@@ -3,16 +3,12 @@
 and Pause as Ctrl+Break, a hidden (frozen) tab, a resized and zoomed window, audio that
 the browser blocks, and the on-screen keys of a touch screen. The game goes on and nothing
 hangs."""
-import os
 import sys
 import time
 
-# The browser test support lives with the other test support.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-
-import browser  # noqa: E402
-import browser_driving as driving  # noqa: E402
-import web_build  # noqa: E402
+import browser
+import browser_driving as driving
+import web_build
 
 
 def start(url, reference, virtual=True, viewport=(800, 600), flags=(), before_load=None):
@@ -115,8 +111,8 @@ def hidden_tab(url, reference):
 
 
 def resized(url, reference):
-    # Real time: Chromium's screenshots wait for frames that paused virtual time holds back
-    # after a change of size.
+    # Real time: a new size reaches the page with the browser's next frame, which paused
+    # virtual time holds back.
     chromium, game = start(url, reference, virtual=False)
     try:
         to_menu(game)
@@ -128,17 +124,8 @@ def resized(url, reference):
             expected = (round(width * scale), round(height * scale))
             game.run_until("JSON.stringify([document.getElementById('screen').width,"
                            f"document.getElementById('screen').height]) == '{list(expected)}'"
-                           .replace(" ", ""), "the canvas at its new size", limit_ms=5000)
-            game.pass_time(200)
-            for attempt in range(3):
-                frames = game.evaluate("brivantelo.figures.framesPut")
-                try:
-                    game.check_picture(f"instructions at {width} x {height}, x{scale}")
-                    break
-                except driving.Failure:
-                    # Drawn again between the screenshot and the display's dump.
-                    if frames == game.evaluate("brivantelo.figures.framesPut") or attempt == 2:
-                        raise
+                           .replace(" ", ""), "the canvas at its new size", limit_ms=20_000)
+            game.check_picture(f"instructions at {width} x {height}, x{scale}")
     finally:
         chromium.close()
 

@@ -4,16 +4,13 @@ its own keyboard; read as text through its live region; its end and its start ag
 favicon, manifest and icons; offline after a first visit; names on every button; the page
 the web preset ships carries no test hooks, and opened from a file it says how to serve it."""
 import json
-import os
 import sys
 import time
 
-# The browser test support lives with the other test support.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 
-import browser  # noqa: E402
-import browser_driving as driving  # noqa: E402
-import web_build  # noqa: E402
+import browser
+import browser_driving as driving
+import web_build
 
 READER = "document.getElementById('screen-text').textContent"
 HOOK_EXPORTS = ("_brivantelo_screen_text", "_brivantelo_waiting_for_key",

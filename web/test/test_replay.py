@@ -4,7 +4,6 @@ from a #replay= link to the same winner and cash and ends by itself; a link to w
 a recording is refused with a line on the page. Prints the sizes of the recordings of a
 one-race and a ten-race game and of their links."""
 import base64
-import os
 import pathlib
 import re
 import sys
@@ -12,12 +11,10 @@ import tempfile
 import time
 import zlib
 
-# The browser test support lives with the other test support.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
 
-import browser  # noqa: E402
-import browser_driving as driving  # noqa: E402
-import web_build  # noqa: E402
+import browser
+import browser_driving as driving
+import web_build
 
 
 def packed(text):

@@ -2,15 +2,11 @@
 """The game's screens in Chromium: the menu, the instructions, the betting, the course and
 the result look exactly as the window's renderer draws them; a 0 typed at a question ends
 the game (through an exception across suspended frames); Esc in the menu ends the program."""
-import os
 import sys
 
-# The browser test support lives with the other test support.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-
-import browser  # noqa: E402
-import browser_driving as driving  # noqa: E402
-import web_build  # noqa: E402
+import browser
+import browser_driving as driving
+import web_build
 
 READER = "document.getElementById('screen-text').textContent"
 

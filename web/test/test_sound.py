@@ -7,16 +7,12 @@ import array
 import bisect
 import math
 import subprocess
-import os
 import sys
 import tempfile
 
-# The browser test support lives with the other test support.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing"))
-
-import browser  # noqa: E402
-import browser_driving as driving  # noqa: E402
-import web_build  # noqa: E402
+import browser
+import browser_driving as driving
+import web_build
 
 SAMPLE_RATE = 48000
 # The worklet and the native render run the same code; what is left is the rounding of the
