@@ -276,11 +276,12 @@ TEST(TerminalFrontEnd, DrawsWhenThePictureOrItsPlaceChanges) {
 // The start-up queries go out whole to a terminal emulator of its own; inside tmux or GNU
 // screen (known by TMUX, STY or TERM) the kitty image query is left out, as they take an APC
 // string for the title; the Linux console, which prints APC and DCS strings as text, is
-// asked neither about images nor about colours nor about its capabilities.
+// asked neither about images nor about colours, its capabilities or its name.
 TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
     const std::string imageQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     const std::string colourQuery = "\x1bP$qm\x1b\\";
     const std::string capabilityQuery = "\x1bP+q524742;5463\x1b\\";
+    const std::string nameQuery = "\x1b[>0q";
     const struct {
         const char* what;
         const char* term;
@@ -304,7 +305,7 @@ TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
          "linux",
          nullptr,
          nullptr,
-         {imageQuery, colourQuery, capabilityQuery},
+         {imageQuery, colourQuery, capabilityQuery, nameQuery},
          "\x1b]R"},
     };
     for (const auto& c : cases) {
