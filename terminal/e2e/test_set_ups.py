@@ -32,10 +32,10 @@ def test_a_display_named_but_not_there_plays_in_the_terminal(start):
     note = "brivantelo: no window, DISPLAY %s does not answer: playing in the terminal" % display
     check(note.encode() in game.output(), "no note on stderr", game)
     leave(game)
-    output = game.output()
-    check(output.rfind(note.encode()) > output.rfind(b"\x1b[?1049l"),
-          "the note was not written again after the game", game)
-    game.wait_until("the note on the terminal", lambda: note in "\n".join(game.lines()), 5)
+    # The note follows the restore, so it may reach the pane's log a moment after it.
+    game.wait_until("the note written again after the game",
+                    lambda: game.output().rfind(note.encode()) > game.output().rfind(b"\x1b[?1049l"))
+    game.wait_until("the note on the terminal", lambda: note in "\n".join(game.lines()))
 
 
 def test_an_f1_split_by_a_slow_link_opens_the_instructions(start):
