@@ -1,44 +1,47 @@
 #include "console/keyboard.h"
 
 #include <array>
+#include <optional>
+#include <string_view>
 
 #include "console/cp437.h"
 
 namespace brivantelo {
 namespace {
 
-// What reading a key gives: its character, or for a key without one (character 0), 0 and the
-// PC's scan code. F1 to F10 give theirs until they are given a text.
+// A key's name, and what reading it gives: its character, or for a key without one
+// (character 0), 0 and the PC's scan code. F1 to F10 give theirs until they are given a text.
 struct KeyReading {
     Key key;
+    std::string_view name;
     char character = 0;
     std::uint8_t scanCode = 0;
 };
 constexpr auto keyReadings = std::to_array<KeyReading>({
-    {Key::F1, 0, 59},
-    {Key::F2, 0, 60},
-    {Key::F3, 0, 61},
-    {Key::F4, 0, 62},
-    {Key::F5, 0, 63},
-    {Key::F6, 0, 64},
-    {Key::F7, 0, 65},
-    {Key::F8, 0, 66},
-    {Key::F9, 0, 67},
-    {Key::F10, 0, 68},
-    {Key::Esc, keyChar::esc},
-    {Key::Enter, keyChar::enter},
-    {Key::Backspace, keyChar::backspace},
-    {Key::Tab, keyChar::tab},
-    {Key::Up, 0, 72},
-    {Key::Down, 0, 80},
-    {Key::Left, 0, 75},
-    {Key::Right, 0, 77},
-    {Key::Home, 0, 71},
-    {Key::End, 0, 79},
-    {Key::PageUp, 0, 73},
-    {Key::PageDown, 0, 81},
-    {Key::Insert, 0, 82},
-    {Key::Delete, 0, 83},
+    {Key::F1, "F1", 0, 59},
+    {Key::F2, "F2", 0, 60},
+    {Key::F3, "F3", 0, 61},
+    {Key::F4, "F4", 0, 62},
+    {Key::F5, "F5", 0, 63},
+    {Key::F6, "F6", 0, 64},
+    {Key::F7, "F7", 0, 65},
+    {Key::F8, "F8", 0, 66},
+    {Key::F9, "F9", 0, 67},
+    {Key::F10, "F10", 0, 68},
+    {Key::Esc, "Esc", keyChar::esc},
+    {Key::Enter, "Enter", keyChar::enter},
+    {Key::Backspace, "Backspace", keyChar::backspace},
+    {Key::Tab, "Tab", keyChar::tab},
+    {Key::Up, "Up", 0, 72},
+    {Key::Down, "Down", 0, 80},
+    {Key::Left, "Left", 0, 75},
+    {Key::Right, "Right", 0, 77},
+    {Key::Home, "Home", 0, 71},
+    {Key::End, "End", 0, 79},
+    {Key::PageUp, "PageUp", 0, 73},
+    {Key::PageDown, "PageDown", 0, 81},
+    {Key::Insert, "Insert", 0, 82},
+    {Key::Delete, "Delete", 0, 83},
 });
 
 // Every key has its row, at the place of its number.
@@ -53,6 +56,20 @@ constexpr bool readingsInKeyOrder() {
 static_assert(readingsInKeyOrder());
 
 }  // namespace
+
+std::string_view keyName(Key key) {
+    const auto index = static_cast<std::size_t>(key);
+    return index < keyReadings.size() ? keyReadings[index].name : std::string_view();
+}
+
+std::optional<Key> keyNamed(std::string_view name) {
+    for (const KeyReading& reading : keyReadings) {
+        if (reading.name == name) {
+            return reading.key;
+        }
+    }
+    return std::nullopt;
+}
 
 void Keyboard::press(Key key) {
     const auto index = static_cast<std::size_t>(key);

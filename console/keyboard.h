@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace brivantelo {
 
@@ -45,6 +47,11 @@ enum class Key {
     Insert,
     Delete,
 };
+
+// A key's name as the model gives it ("F1", "Esc", "Enter", "Up", "PageDown" ...), and the
+// key of such a name.
+std::string_view keyName(Key key);
+std::optional<Key> keyNamed(std::string_view name);
 
 class Keyboard {
   public:

@@ -18,33 +18,6 @@
 namespace brivantelo {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Key>, 24> keyNames{{
-    {"F1", Key::F1},
-    {"F2", Key::F2},
-    {"F3", Key::F3},
-    {"F4", Key::F4},
-    {"F5", Key::F5},
-    {"F6", Key::F6},
-    {"F7", Key::F7},
-    {"F8", Key::F8},
-    {"F9", Key::F9},
-    {"F10", Key::F10},
-    {"Esc", Key::Esc},
-    {"Enter", Key::Enter},
-    {"Backspace", Key::Backspace},
-    {"Tab", Key::Tab},
-    {"Up", Key::Up},
-    {"Down", Key::Down},
-    {"Left", Key::Left},
-    {"Right", Key::Right},
-    {"Home", Key::Home},
-    {"End", Key::End},
-    {"PageUp", Key::PageUp},
-    {"PageDown", Key::PageDown},
-    {"Insert", Key::Insert},
-    {"Delete", Key::Delete},
-}};
-
 // The beeps the machine serves between two steps of the program.
 constexpr std::string_view breakName = "Ctrl+Break";
 constexpr std::string_view refusedName = "Refused";
@@ -63,15 +36,6 @@ std::string textOf(const Keyboard& keyboard, Key key) {
     probe.clear();
     probe.press(key);
     return probe.take();
-}
-
-std::optional<Key> keyNamed(std::string_view name) {
-    for (const auto& [keyName, key] : keyNames) {
-        if (keyName == name) {
-            return key;
-        }
-    }
-    return std::nullopt;
 }
 
 // A single character's name, by its code.
@@ -335,9 +299,10 @@ std::optional<std::string> keyName(const Keyboard& keyboard, const std::string& 
     if (key.empty()) {
         return std::nullopt;
     }
-    for (const auto& [name, namedKey] : keyNames) {
+    for (int index = 0; index <= static_cast<int>(Key::Delete); ++index) {
+        const auto namedKey = static_cast<Key>(index);
         if (textOf(keyboard, namedKey) == key) {
-            return std::string(name);
+            return std::string(brivantelo::keyName(namedKey));
         }
     }
     if (key.size() == 1) {

@@ -234,16 +234,6 @@ void kittyKey(const Parameters& parameters, std::vector<InputEvent>& out) {
     }
 }
 
-const char* keyName(Key key) {
-    static constexpr std::array<const char*, 24> names = {
-        "F1",   "F2",    "F3",   "F4",    "F5",        "F6",       "F7",     "F8",
-        "F9",   "F10",   "Esc",  "Enter", "Backspace", "Tab",      "Up",     "Down",
-        "Left", "Right", "Home", "End",   "PageUp",    "PageDown", "Insert", "Delete",
-    };
-    const auto index = static_cast<std::size_t>(key);
-    return index < names.size() ? names[index] : "?";
-}
-
 }  // namespace
 
 std::string describe(const std::vector<InputEvent>& events) {
@@ -254,7 +244,7 @@ std::string describe(const std::vector<InputEvent>& events) {
         }
         switch (event.kind) {
             case InputEvent::Kind::Key:
-                text += keyName(event.key);
+                text += brivantelo::keyName(event.key);
                 break;
             case InputEvent::Kind::Character:
                 text += '\'';

@@ -9,43 +9,24 @@
 namespace brivantelo::web {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, Key>, 26> keyNames{{
-    {"F1", Key::F1},
-    {"F2", Key::F2},
-    {"F3", Key::F3},
-    {"F4", Key::F4},
-    {"F5", Key::F5},
-    {"F6", Key::F6},
-    {"F7", Key::F7},
-    {"F8", Key::F8},
-    {"F9", Key::F9},
-    {"F10", Key::F10},
+// The browser's names for keys that the model names otherwise; the rest go by the model's.
+constexpr std::array<std::pair<std::string_view, Key>, 6> browserKeyNames{{
     {"Escape", Key::Esc},
-    {"Esc", Key::Esc},
-    {"Enter", Key::Enter},
-    {"Backspace", Key::Backspace},
-    {"Tab", Key::Tab},
     {"ArrowUp", Key::Up},
     {"ArrowDown", Key::Down},
     {"ArrowLeft", Key::Left},
     {"ArrowRight", Key::Right},
-    {"Home", Key::Home},
-    {"End", Key::End},
-    {"PageUp", Key::PageUp},
-    {"PageDown", Key::PageDown},
-    {"Insert", Key::Insert},
-    {"Delete", Key::Delete},
     {"Del", Key::Delete},
 }};
 
 // The key of that DOM name, if the game has one.
 std::optional<Key> namedKey(std::string_view name) {
-    for (const auto& [keyName, key] : keyNames) {
-        if (keyName == name) {
+    for (const auto& [browserName, key] : browserKeyNames) {
+        if (browserName == name) {
             return key;
         }
     }
-    return std::nullopt;
+    return keyNamed(name);
 }
 
 // A key whose name is one character types it.
