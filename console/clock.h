@@ -32,6 +32,13 @@ class Clock {
     // times as fast as they do from the first one given.
     void followHost(double speed);
     void unpace();
+    bool paced() const { return paced_; }
+    // Where a wait to `deadlineSeconds` that runs its full length ends: while paced, at the
+    // first whole millisecond not before it, as the recording's front end ends it.
+    double waitEndSeconds(double deadlineSeconds) const;
+    // Moves the clock at once to `seconds`, past the limit while paced: the machine runs the
+    // program's polls of a time the front end has already slept through.
+    void catchUpTo(double seconds);
     // While paced: where the front end's own time has got to, in model seconds (the clock
     // itself may be held behind it). A faster replay asks the front end to sleep only for
     // what is left from there.
@@ -61,6 +68,9 @@ double millisecondsToSeconds(long long milliseconds);
 long long wholeMilliseconds(double seconds);
 double floorToMillisecond(double seconds);
 double ceilToMillisecond(double seconds);
+// A deadline in whole milliseconds, never before it nor before `now`: where a paced wait
+// ends.
+double millisecondDeadline(double deadlineSeconds, double now);
 
 // The host's local time of day, in seconds since midnight: where a machine's clock starts.
 double hostSecondsSinceMidnight();
