@@ -25,7 +25,8 @@ class Clock {
 
     // Paced time, for a game that is recorded or played back: the clock then moves in whole
     // milliseconds and never past the limit, which the recording's front end sets at every
-    // service point. The program sees only times that a recording can give back exactly.
+    // service point (only the machine's catch-up passes it). The program sees only times
+    // that a recording can give back exactly.
     void pace() { paced_ = true; }
     void limitTo(double limitSeconds) { limit_ = limitSeconds; }
     // While paced, the times given to advanceTo are the host's, and the clock runs `speed`
