@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "console/display_timing.h"
 #include "console/recording.h"
 #include "console/run_on.h"
 #include "console/screen_text.h"
@@ -26,11 +28,13 @@ struct Typed {
 
 // A front end as the real ones behave: its clock is the host's, which runs on by uneven
 // steps while the program computes and overshoots every wait; keys come when they come and
-// end a wait early, and now and then it wakes for nothing.
+// end a wait early, and now and then it wakes for nothing. With `idleSleeps` it sleeps while
+// the program only polls, till a key, the picture's next change by itself or the limit, and
+// leaves the key that woke it for the next pump.
 class HostLikeFrontEnd : public FrontEnd {
   public:
-    HostLikeFrontEnd(std::vector<Typed> script, unsigned seed)
-        : script_(std::move(script)), random_(seed) {}
+    HostLikeFrontEnd(std::vector<Typed> script, unsigned seed, bool idleSleeps)
+        : script_(std::move(script)), random_(seed), idleSleeps_(idleSleeps) {}
 
     void pump(Machine& machine) override {
         host_ += step(0.0002);
@@ -44,15 +48,42 @@ class HostLikeFrontEnd : public FrontEnd {
         host_ = std::max(host_, std::min({wake, key, host_ + step(0.2)}));
         deliver(machine);
         machine.clock.advanceTo(host_);
+        endWhenLong();
+    }
+
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override {
+        if (!idleSleeps_) {
+            return std::nullopt;
+        }
+        ++sleeps;
+        host_ += step(0.0002);
+        machine.clock.advanceTo(host_);
+        if (deliver(machine)) {
+            return host_;
+        }
+        // It sleeps from its own time for what is left on the model's, as the real ones do.
+        const double now = machine.clock.elapsedSeconds();
+        const double change = nextChangeByItself(machine.display, now).value_or(limitSeconds);
+        const double wake = host_ + std::min(limitSeconds, change) - now + step(0.004);
+        const double key = next_ < script_.size() ? script_[next_].hostSeconds : wake;
+        host_ = std::max(host_, std::min({wake, key, host_ + step(1.5)}));
+        endWhenLong();
+        return host_;
+    }
+
+    int sleeps = 0;
+
+  private:
+    double step(double most) { return std::uniform_real_distribution<double>(0, most)(random_); }
+
+    void endWhenLong() const {
         if (next_ >= script_.size() && host_ > script_.back().hostSeconds + 600) {
             throw ProgramClosed{};
         }
     }
 
-  private:
-    double step(double most) { return std::uniform_real_distribution<double>(0, most)(random_); }
-
-    void deliver(Machine& machine) {
+    bool deliver(Machine& machine) {
+        const std::size_t first = next_;
         while (next_ < script_.size() && script_[next_].hostSeconds <= host_) {
             for (const char32_t c : script_[next_].keys) {
                 if (c == U'\x1b') {
@@ -69,10 +100,12 @@ class HostLikeFrontEnd : public FrontEnd {
             }
             ++next_;
         }
+        return next_ > first;
     }
 
     std::vector<Typed> script_;
     std::mt19937 random_;
+    bool idleSleeps_;
     double host_ = 0;
     std::size_t next_ = 0;
 };
@@ -129,12 +162,18 @@ const std::vector<Typed> oneRace = {
 };
 
 TEST(Replay, AGameRecordedOnAHostClockPlaysBackTheSameOnAVirtualOne) {
-    for (const unsigned seed : {1U, 2U, 3U}) {
+    for (const unsigned seed : {1U, 2U, 3U, 4U, 5U, 6U}) {
+        // Half the games are recorded by a front end that sleeps while the program only polls.
+        const bool idleSleeps = seed % 2 == 0;
+        SCOPED_TRACE(idleSleeps ? "sleeping while idle" : "waking at every poll");
         Machine machine;
         machine.clock.setTimeOfDayAtStart(43200.123456 + seed);
-        HostLikeFrontEnd frontEnd(oneRace, seed);
+        HostLikeFrontEnd frontEnd(oneRace, seed, idleSleeps);
         RecordingText recording;
         runOn(machine, frontEnd, recordedProgram(runProgram, recording));
+        if (idleSleeps) {
+            EXPECT_GT(frontEnd.sleeps, 20);
+        }
         const Played played = outcome(machine);
         EXPECT_NE(played.screen.find("Suono"), std::string::npos) << played.screen;
         EXPECT_GT(played.tones.size(), 20U);

@@ -30,6 +30,14 @@ void Clock::advanceTo(double elapsedSeconds) {
     elapsedSeconds_ = std::max(elapsedSeconds_, elapsedSeconds);
 }
 
+double Clock::waitEndSeconds(double deadlineSeconds) const {
+    return paced_ ? millisecondDeadline(deadlineSeconds, elapsedSeconds_) : deadlineSeconds;
+}
+
+void Clock::catchUpTo(double seconds) {
+    elapsedSeconds_ = std::max(elapsedSeconds_, paced_ ? floorToMillisecond(seconds) : seconds);
+}
+
 void Clock::followHost(double speed) {
     speed_ = speed;
     hostOrigin_.reset();
@@ -72,6 +80,14 @@ double floorToMillisecond(double seconds) {
 double ceilToMillisecond(double seconds) {
     return millisecondsToSeconds(
         static_cast<long long>(std::ceil(seconds * 1000.0 - roundingSlack)));
+}
+
+double millisecondDeadline(double deadlineSeconds, double now) {
+    long long milliseconds = wholeMilliseconds(ceilToMillisecond(std::max(deadlineSeconds, now)));
+    while (millisecondsToSeconds(milliseconds) < deadlineSeconds) {
+        ++milliseconds;
+    }
+    return millisecondsToSeconds(milliseconds);
 }
 
 double hostSecondsSinceMidnight() {

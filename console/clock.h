@@ -25,13 +25,21 @@ class Clock {
 
     // Paced time, for a game that is recorded or played back: the clock then moves in whole
     // milliseconds and never past the limit, which the recording's front end sets at every
-    // service point. The program sees only times that a recording can give back exactly.
+    // service point (only the machine's catch-up passes it). The program sees only times
+    // that a recording can give back exactly.
     void pace() { paced_ = true; }
     void limitTo(double limitSeconds) { limit_ = limitSeconds; }
     // While paced, the times given to advanceTo are the host's, and the clock runs `speed`
     // times as fast as they do from the first one given.
     void followHost(double speed);
     void unpace();
+    bool paced() const { return paced_; }
+    // Where a wait to `deadlineSeconds` that runs its full length ends: while paced, at the
+    // first whole millisecond not before it, as the recording's front end ends it.
+    double waitEndSeconds(double deadlineSeconds) const;
+    // Moves the clock at once to `seconds`, past the limit while paced: the machine runs the
+    // program's polls of a time the front end has already slept through.
+    void catchUpTo(double seconds);
     // While paced: where the front end's own time has got to, in model seconds (the clock
     // itself may be held behind it). A faster replay asks the front end to sleep only for
     // what is left from there.
@@ -61,6 +69,9 @@ double millisecondsToSeconds(long long milliseconds);
 long long wholeMilliseconds(double seconds);
 double floorToMillisecond(double seconds);
 double ceilToMillisecond(double seconds);
+// A deadline in whole milliseconds, never before it nor before `now`: where a paced wait
+// ends.
+double millisecondDeadline(double deadlineSeconds, double now);
 
 // The host's local time of day, in seconds since midnight: where a machine's clock starts.
 double hostSecondsSinceMidnight();

@@ -27,7 +27,7 @@ void Machine::waitUntil(double deadlineSeconds) {
             break;
         }
         if (clock.elapsedSeconds() < catchUpSeconds_) {
-            clock.advanceTo(std::min(deadlineSeconds, catchUpSeconds_));
+            clock.catchUpTo(std::min(clock.waitEndSeconds(deadlineSeconds), catchUpSeconds_));
             continue;
         }
         frontEnd_->waitUntil(*this, deadlineSeconds);
@@ -56,13 +56,6 @@ void Machine::idleFor(double maxSeconds, double latestSeconds) {
         serveEvents();
         return;
     }
-    // A poll of the time slept through: it saw no key, and its tick passes at once, the one
-    // that holds the wake ending there, as a wait ends for input or a change of the picture.
-    if (now < catchUpSeconds_) {
-        clock.advanceTo(std::min(deadline, catchUpSeconds_));
-        serveEvents();
-        return;
-    }
     // Set while the front end sleeps, and cleared on every way out, ProgramClosed too.
     struct KeyWait {
         bool& flag;
@@ -71,7 +64,8 @@ void Machine::idleFor(double maxSeconds, double latestSeconds) {
         KeyWait(const KeyWait&) = delete;
         KeyWait& operator=(const KeyWait&) = delete;
     } keyWait(waitingForKey_);
-    if (quiet) {
+    bool slept = false;
+    if (now >= catchUpSeconds_ && quiet) {
         // The limit falls at the end of a poll's tick, summed as the ticks are, so that a
         // sleep to it adds no poll.
         double limit = now;
@@ -82,7 +76,17 @@ void Machine::idleFor(double maxSeconds, double latestSeconds) {
             // A front end held up past the limit (a stopped process, a hidden page) runs the
             // polls up to it only; its clock goes on from where it is.
             catchUpSeconds_ = std::min(*woke, limit);
-            clock.advanceTo(std::min(deadline, catchUpSeconds_));
+            slept = true;
+        }
+    }
+    // A poll of the time slept through: it saw no key, and its tick passes at once, the one
+    // that holds the wake ending there, as a wait ends for input or a change of the picture.
+    // A paced clock ends a poll only where a wait would: the one that holds the wake goes on
+    // in the front end.
+    if (slept || now < catchUpSeconds_) {
+        const double end = clock.waitEndSeconds(deadline);
+        clock.catchUpTo(std::min(end, catchUpSeconds_));
+        if (!clock.paced() || clock.elapsedSeconds() >= end) {
             serveEvents();
             return;
         }

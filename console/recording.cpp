@@ -144,7 +144,7 @@ class RecordingFrontEnd : public FrontEnd {
     void waitUntil(Machine& machine, double deadlineSeconds) override {
         Clock& clock = machine.clock;
         const double start = clock.elapsedSeconds();
-        const double target = millisecondTarget(deadlineSeconds, start);
+        const double target = millisecondDeadline(deadlineSeconds, start);
         // A poll for a key ends when one comes; any other wait only at its end, so that the
         // program sees the same steps again when it is played back.
         const bool keyWait = machine.waitingForKey();
@@ -162,22 +162,27 @@ class RecordingFrontEnd : public FrontEnd {
         clock.limitTo(clock.elapsedSeconds());
     }
 
+    // The front end sleeps on its own clock while the model's stays where it slept from; the
+    // machine then runs the polls slept through, in whole milliseconds, up to the time woken
+    // at, and the poll that holds it goes on in waitUntil above, which ends it for the input
+    // that woke it or at its end as any other.
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override {
+        Clock& clock = machine.clock;
+        const double start = clock.elapsedSeconds();
+        clock.limitTo(start);
+        const auto woke = inner_.sleepWhileIdle(machine, limitSeconds);
+        if (!woke) {
+            return std::nullopt;
+        }
+        return std::max(start, floorToMillisecond(std::min(*woke, limitSeconds)));
+    }
+
     // What the front end is to sleep until, on the model's clock, for its own time to reach
     // `target` at `speed` times the pace: it reckons from the model's clock, which can be
     // held behind its own.
     static double frontEndDeadline(const Clock& clock, double target, double speed) {
         const double left = std::max(0.0, target - clock.frontEndSeconds());
         return clock.elapsedSeconds() + left / speed;
-    }
-
-    // The deadline in whole milliseconds, never before it.
-    static double millisecondTarget(double deadlineSeconds, double now) {
-        long long milliseconds =
-            wholeMilliseconds(ceilToMillisecond(std::max(deadlineSeconds, now)));
-        while (millisecondsToSeconds(milliseconds) < deadlineSeconds) {
-            ++milliseconds;
-        }
-        return millisecondsToSeconds(milliseconds);
     }
 
   private:
@@ -199,8 +204,7 @@ class ReplayFrontEnd : public FrontEnd {
 
     void waitUntil(Machine& machine, double deadlineSeconds) override {
         Clock& clock = machine.clock;
-        double target =
-            RecordingFrontEnd::millisecondTarget(deadlineSeconds, clock.elapsedSeconds());
+        double target = millisecondDeadline(deadlineSeconds, clock.elapsedSeconds());
         if (machine.waitingForKey()) {
             if (const auto key = nextKeySeconds()) {
                 target = std::min(target, std::max(*key, clock.elapsedSeconds()));
