@@ -18,9 +18,11 @@ def on_forty_columns(text):
 def winner(game):
     """Follows one race from the start message: the winner's name."""
     game.wait_text_at(13, 23, on_forty_columns("Ha vinto "), 60)
-    # The winner's name blinks: read it in the visible half.
-    game.wait_until("the winner's name", lambda: game.text_at(13, 41, 28).strip() != "", 5)
-    return game.text_at(13, 41, 28)
+    # The winner's name blinks: it is the reading taken in the visible half.
+    readings = []
+    game.wait_until("the winner's name", lambda: readings.append(game.text_at(13, 41, 28)) or
+                    readings[-1].strip() != "")
+    return readings[-1]
 
 
 def standing_cash(game):
@@ -66,7 +68,8 @@ def test_a_recorded_game_plays_back_to_the_same_winner_and_cash_and_ends(start):
     # random draws on, and the race would not be the same.
     replay = start(args=("--terminal", "--colors=256", "--replay=" + path), keep_status=True)
     replay.type("7")
-    check(winner(replay) == played, "not the recorded race", replay)
+    replayed = winner(replay)
+    check(replayed == played, "not the recorded race: %r, not %r" % (replayed, played), replay)
     check(standing_cash(replay) == cash, "not the recorded cash", replay)
     replay.wait_until("the replay to end by itself", lambda: replay.exit_status() is not None,
                       30)

@@ -34,9 +34,11 @@ def test_players_who_lose_everything_are_dropped(start):
     game.wait_text("Premi un tasto per farli partire.")
     game.press("Enter")
     game.wait_text_at(13, 23, on_forty_columns("Ha vinto "), 60)
-    # The winner's name blinks: read it in the visible half.
-    game.wait_until("the winner's name", lambda: game.text_at(13, 41, 28).strip() != "", 5)
-    winner = game.text_at(13, 41, 28)
+    # The winner's name blinks: it is the reading taken in the visible half.
+    readings = []
+    game.wait_until("the winner's name", lambda: readings.append(game.text_at(13, 41, 28)) or
+                    readings[-1].strip() != "")
+    winner = readings[-1]
 
     # The first notice, on the result screen under the winner line.
     game.wait_text_at(16, 23, on_forty_columns("Mi dispiace per te,"), 15)
