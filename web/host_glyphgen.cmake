@@ -1,8 +1,6 @@
 # The glyph table generator is a tool of the build machine, not of the browser: under
 # Emscripten it is compiled at configure time with the host's compiler and FreeType, and
 # stands in for the brivantelo_glyphgen target that the console's table is made with.
-find_program(BRIVANTELO_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-find_program(BRIVANTELO_HOST_PKG_CONFIG NAMES pkg-config REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 execute_process(COMMAND ${BRIVANTELO_HOST_PKG_CONFIG} --cflags --libs freetype2
                 OUTPUT_VARIABLE freetype_flags OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)

@@ -1,8 +1,6 @@
 # The page's icons (its favicon and the installed app's), drawn by the desktop icon's tool
 # from the race's horse sprite. The tool is a program of the build machine: it is compiled
 # with the host's compiler from the model's and the game's sources, at build time.
-find_program(BRIVANTELO_HOST_CXX NAMES c++ g++ clang++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-find_program(BRIVANTELO_HOST_PKG_CONFIG NAMES pkg-config REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 execute_process(COMMAND ${BRIVANTELO_HOST_PKG_CONFIG} --cflags --libs libpng
                 OUTPUT_VARIABLE png_flags OUTPUT_STRIP_TRAILING_WHITESPACE
                 COMMAND_ERROR_IS_FATAL ANY)
