@@ -88,7 +88,12 @@ bool showsSame(const Display& a, const Display& b) {
         return false;
     }
     // Called at every wake-up of the terminal and at every poll of an idle program: a row is
-    // compared as bytes.
+    // compared as bytes, and a screen of full rows in one go.
+    static_assert(sizeof a.text.cells ==
+                  sizeof(TextCell) * TextScreen::rows * TextScreen::maxColumns);
+    if (a.text.width == TextScreen::maxColumns) {
+        return std::memcmp(a.text.cells.data(), b.text.cells.data(), sizeof a.text.cells) == 0;
+    }
     const auto rowBytes = static_cast<std::size_t>(a.text.width) * sizeof(TextCell);
     for (int row = 0; row < TextScreen::rows; ++row) {
         if (std::memcmp(a.text.cells[static_cast<std::size_t>(row)].data(),

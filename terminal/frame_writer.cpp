@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "console/cp437.h"    // for appendUtf8
 #include "console/display.h"  // for textColorRgb
@@ -297,13 +298,14 @@ void FrameWriter::setLineWidth(std::string& out, const Frame& next, int row) {
 }
 
 void FrameWriter::writeWideRow(std::string& out, const Frame& next, int row) {
-    // Column c of the frame is the terminal's column c / 2 + 1 in a double-width line.
-    for (int column = 0; column + 1 < next.columns; column += 2) {
+    // Column c of the frame is the terminal's column c / 2 + 1 in a double-width line; the
+    // odd columns are not shown, and are only kept.
+    for (int column = 0; column < next.columns; ++column) {
         TermCell cell = next.at(row, column);
         cell.glyph = printable(cell.glyph);
-        cell.image = false;
         TermCell& shown = front_.at(row, column);
-        if (cell == shown) {
+        if (cell == shown || column % 2 != 0 || column + 1 == next.columns) {
+            shown = cell;
             continue;
         }
         if (row != cursorRow_ || column != cursorColumn_) {
@@ -349,9 +351,20 @@ void FrameWriter::clear(std::string& out, const Frame& next) {
     }
 }
 
+bool FrameWriter::rowShown(const Frame& next, int row) const {
+    const auto first = static_cast<std::size_t>(row) * static_cast<std::size_t>(next.columns);
+    return std::memcmp(next.cells.data() + first, front_.cells.data() + first,
+                       static_cast<std::size_t>(next.columns) * sizeof(TermCell)) == 0;
+}
+
 void FrameWriter::writeCells(std::string& out, const Frame& next) {
+    // The front holds the cells as shown (every glyph printable): a row of `next` the same
+    // needs no look at its cells, which is most rows of most frames.
     for (int row = 0; row < next.rows; ++row) {
         setLineWidth(out, next, row);
+        if (rowShown(next, row)) {
+            continue;
+        }
         if (next.wideRow(row)) {
             writeWideRow(out, next, row);
             continue;
@@ -360,11 +373,8 @@ void FrameWriter::writeCells(std::string& out, const Frame& next) {
             TermCell cell = next.at(row, column);
             cell.glyph = printable(cell.glyph);
             TermCell& shown = front_.at(row, column);
-            if (cell.image) {
+            if (cell.image || cell == shown) {
                 shown = cell;
-                continue;
-            }
-            if (cell == shown) {
                 continue;
             }
             moveTo(out, next, row, column);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -310,36 +311,42 @@ void fill(Frame& frame, int row, int column, int rows, int columns, int backgrou
     }
 }
 
-void drawText(const TextScreen& text, const RenderSettings& settings, Frame& frame, int row0,
-              int column0) {
+// One row of the text screen (from 1) into the frame, whose row `row0` shows its first.
+void drawTextRow(const TextScreen& text, const RenderSettings& settings, Frame& frame, int row0,
+                 int column0, int row) {
+    const int r = row0 + row - 1;
+    if (r < 0 || r >= frame.rows) {
+        return;
+    }
     const int cellWidth = text.width == 40 ? 2 : 1;
     // In a double-width line the terminal draws each glyph over both columns itself.
     const bool doubleWidth = cellWidth == 2 && settings.doubleWidthLines;
-    for (int row = 1; row <= TextScreen::rows; ++row) {
-        if (doubleWidth && row0 + row - 1 >= 0 && row0 + row - 1 < frame.rows) {
-            frame.doubleWidth[static_cast<std::size_t>(row0 + row - 1)] = 1;
-        }
-        for (int column = 1; column <= text.width; ++column) {
-            const TextCell& source = text.at(row, column);
-            const ShownColors colors = shownColors(source);
-            const bool hidden = colors.blinking && !settings.blinkShown;
-            const auto [left, right] = cellWidth == 2 && !doubleWidth
-                                           ? wideGlyph(source.character)
-                                           : std::pair{cp437::glyphOf(source.character), U' '};
-            for (int half = 0; half < cellWidth; ++half) {
-                const int r = row0 + row - 1;
-                const int c = column0 + (column - 1) * cellWidth + half;
-                if (!frame.contains(r, c)) {
-                    continue;
-                }
-                TermCell& cell = frame.at(r, c);
-                cell.glyph = hidden ? U' ' : (half == 0 ? left : right);
-                cell.foreground = color8(colors.foreground);
-                cell.background = color8(colors.background);
-                cell.image = false;
+    frame.doubleWidth[static_cast<std::size_t>(r)] = doubleWidth ? 1 : 0;
+    for (int column = 1; column <= text.width; ++column) {
+        const TextCell& source = text.at(row, column);
+        const ShownColors colors = shownColors(source);
+        const bool hidden = colors.blinking && !settings.blinkShown;
+        const auto [left, right] = cellWidth == 2 && !doubleWidth
+                                       ? wideGlyph(source.character)
+                                       : std::pair{cp437::glyphOf(source.character), U' '};
+        for (int half = 0; half < cellWidth; ++half) {
+            const int c = column0 + (column - 1) * cellWidth + half;
+            if (c < 0 || c >= frame.columns) {
+                continue;
             }
+            TermCell& cell = frame.at(r, c);
+            cell.glyph = hidden ? U' ' : (half == 0 ? left : right);
+            cell.foreground = color8(colors.foreground);
+            cell.background = color8(colors.background);
+            cell.image = false;
         }
     }
+}
+
+// Whether a row's first `width` cells hold one that blinks.
+bool anyBlinking(const std::array<TextCell, TextScreen::maxColumns>& cells, int width) {
+    return std::any_of(cells.begin(), cells.begin() + width,
+                       [](const TextCell& cell) { return shownColors(cell).blinking; });
 }
 
 // The text cursor where the screen has it; on a row off the top it is not shown.
@@ -479,62 +486,117 @@ bool lastRowShows(const Display& display) {
     });
 }
 
-Frame renderDisplay(const Display& display, const RenderSettings& settings) {
-    Frame frame(settings.columns, settings.rows);
-    int contentRows = TextScreen::rows;
-    int contentColumns = neededColumns;
-    PageGrain grain;
-    const bool graphics = display.mode == VideoMode::Graphics;
-    if (graphics && settings.image) {
-        contentRows = settings.image->rows;
-        contentColumns = settings.image->columns;
-    } else if (graphics) {
-        grain = choosePageGrain(settings.columns, settings.rows);
-        contentRows = grain.rows;
-        contentColumns = grain.columns;
+FrameLayout layoutOf(const Display& display, const RenderSettings& settings) {
+    FrameLayout layout;
+    layout.graphics = display.mode == VideoMode::Graphics;
+    layout.contentRows = TextScreen::rows;
+    layout.contentColumns = neededColumns;
+    if (layout.graphics && settings.image) {
+        layout.contentRows = settings.image->rows;
+        layout.contentColumns = settings.image->columns;
+    } else if (layout.graphics) {
+        layout.grain = choosePageGrain(settings.columns, settings.rows);
+        layout.contentRows = layout.grain.rows;
+        layout.contentColumns = layout.grain.columns;
     }
     // A terminal too short for every row shows the top ones, or the bottom ones while the
     // last shows anything (the rows above it then go off the top).
-    const int shownRows = std::min(contentRows, settings.rows);
-    const int hiddenAbove =
-        shownRows < contentRows && lastRowShows(display) ? contentRows - shownRows : 0;
-    int row0 = (settings.rows - shownRows) / 2 - hiddenAbove;
-    int column0 = (settings.columns - contentColumns) / 2;
+    const int shownRows = std::min(layout.contentRows, settings.rows);
+    const int hiddenAbove = shownRows < layout.contentRows && lastRowShows(display)
+                                ? layout.contentRows - shownRows
+                                : 0;
+    layout.row0 = (settings.rows - shownRows) / 2 - hiddenAbove;
+    layout.column0 = (settings.columns - layout.contentColumns) / 2;
     // Double-width lines are made of pairs of columns from the first.
-    if (!graphics && display.text.width == 40 && settings.doubleWidthLines) {
-        column0 -= column0 % 2;
+    if (!layout.graphics && display.text.width == 40 && settings.doubleWidthLines) {
+        layout.column0 -= layout.column0 % 2;
     }
-    if (graphics && settings.image) {
-        row0 = settings.image->row;
-        column0 = settings.image->column;
+    if (layout.graphics && settings.image) {
+        layout.row0 = settings.image->row;
+        layout.column0 = settings.image->column;
     }
     // The border colour: on the page, its background colour, as the CGA shows it.
-    const int border = graphics ? pcColorOf(display.page.rgbOf(0)) : display.border & 15;
-    if (graphics && settings.image) {
+    layout.border = layout.graphics ? pcColorOf(display.page.rgbOf(0)) : display.border & 15;
+    layout.textWidth = display.text.width;
+    return layout;
+}
+
+Frame renderDisplay(const Display& display, const RenderSettings& settings) {
+    Frame frame(settings.columns, settings.rows);
+    const FrameLayout layout = layoutOf(display, settings);
+    const int row0 = layout.row0;
+    const int column0 = layout.column0;
+    if (layout.graphics && settings.image) {
         // The image is framed as far as the text screen is, whatever its size: the cells
         // around it are the border as the text screen's frame would be.
         const int screenRows = std::min(TextScreen::rows, settings.rows);
         fill(frame, (settings.rows - screenRows) / 2 - 1,
-             (settings.columns - neededColumns) / 2 - 2, screenRows + 2, neededColumns + 4, border);
+             (settings.columns - neededColumns) / 2 - 2, screenRows + 2, neededColumns + 4,
+             layout.border);
     }
-    fill(frame, row0 - 1, column0 - 2, contentRows + 2, contentColumns + 4, border);
+    fill(frame, row0 - 1, column0 - 2, layout.contentRows + 2, layout.contentColumns + 4,
+         layout.border);
 
-    if (!graphics) {
-        drawText(display.text, settings, frame, row0, column0);
+    if (!layout.graphics) {
+        for (int row = 1; row <= TextScreen::rows; ++row) {
+            drawTextRow(display.text, settings, frame, row0, column0, row);
+        }
         if (settings.cursor) {
             placeCursor(display, frame, row0, column0);
         }
     } else if (settings.image) {
-        for (int r = std::max(0, row0); r < std::min(frame.rows, row0 + contentRows); ++r) {
+        for (int r = std::max(0, row0); r < std::min(frame.rows, row0 + layout.contentRows); ++r) {
             for (int c = std::max(0, column0);
-                 c < std::min(frame.columns, column0 + contentColumns); ++c) {
+                 c < std::min(frame.columns, column0 + layout.contentColumns); ++c) {
                 frame.at(r, c).image = true;
             }
         }
     } else {
-        drawPage(display.page, grain, frame, row0, column0);
+        drawPage(display.page, layout.grain, frame, row0, column0);
     }
     return frame;
+}
+
+const Frame& ScreenRenderer::render(const Display& display, const RenderSettings& settings) {
+    const FrameLayout layout = layoutOf(display, settings);
+    RenderSettings sameBlink = settings;
+    sameBlink.blinkShown = settings_.blinkShown;
+    if (!valid_ || layout.graphics || !(layout == layout_) || !(sameBlink == settings_)) {
+        frame_ = renderDisplay(display, settings);
+        settings_ = settings;
+        layout_ = layout;
+        text_ = display.text;
+        for (std::size_t row = 0; row < text_.cells.size(); ++row) {
+            rowBlinks_[row] = anyBlinking(text_.cells[row], text_.width);
+        }
+        valid_ = !layout.graphics;
+        return frame_;
+    }
+    const bool blinkChanged = settings.blinkShown != settings_.blinkShown;
+    // Mostly nothing but the blink has changed: the screen is compared in one go first.
+    const bool textChanged =
+        std::memcmp(display.text.cells.data(), text_.cells.data(), sizeof text_.cells) != 0;
+    const auto width = static_cast<std::size_t>(display.text.width);
+    for (std::size_t row = 0; row < text_.cells.size() && (textChanged || blinkChanged); ++row) {
+        const auto& next = display.text.cells[row];
+        auto& drawn = text_.cells[row];
+        const bool changed =
+            textChanged && std::memcmp(next.data(), drawn.data(), width * sizeof(TextCell)) != 0;
+        if (changed) {
+            drawn = next;
+            rowBlinks_[row] = anyBlinking(next, display.text.width);
+        }
+        if (changed || (blinkChanged && rowBlinks_[row])) {
+            drawTextRow(display.text, settings, frame_, layout.row0, layout.column0,
+                        static_cast<int>(row) + 1);
+        }
+    }
+    settings_.blinkShown = settings.blinkShown;
+    frame_.cursorVisible = false;
+    if (settings.cursor) {
+        placeCursor(display, frame_, layout.row0, layout.column0);
+    }
+    return frame_;
 }
 
 Frame renderTooSmall(int columns, int rows) {

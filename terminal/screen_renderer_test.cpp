@@ -231,6 +231,92 @@ TEST(TwentyFourRows, TheCursorMovesWithTheView) {
     EXPECT_FALSE(frame.cursorVisible);
 }
 
+// Pictures drawn one after another, each from the last, are the pictures drawn whole: through
+// text and blinks, a row 25 that moves the view, a change of width, of border and of mode,
+// the cursor, double-width lines and another terminal size.
+TEST(ScreenRendererTest, EachPictureIsThePictureDrawnWhole) {
+    Screen screen;
+    Console& console = screen.console;
+    RenderSettings settings;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } steps[] = {
+        {"a title", [&] { console.print({"BRIVANTELO"}); }},
+        {"a blinking line",
+         [&] {
+             console.setColor(LightGreen + Blink, Blue);
+             console.locate(12, 30);
+             console.print({"Premi: F1 F2"});
+         }},
+        {"the blink's other half", [&] { settings.blinkShown = false; }},
+        {"a row changed in the hidden half",
+         [&] {
+             console.setColor(Yellow, Black);
+             console.locate(3, 1);
+             console.print({"Suono: si"});
+         }},
+        {"the blink back", [&] { settings.blinkShown = true; }},
+        {"24 rows", [&] { settings.rows = 24; }},
+        {"row 25 shows something",
+         [&] {
+             console.locate(25, 10);
+             console.print({"x"});
+         }},
+        {"a blink with the view moved", [&] { settings.blinkShown = false; }},
+        {"row 25 blank again",
+         [&] {
+             console.setColor(LightGray, Black);
+             console.locate(25, 10);
+             console.print({" "});
+         }},
+        {"the cursor",
+         [&] {
+             settings.cursor = true;
+             screen.machine.display.cursor = {5, 7};
+         }},
+        {"the cursor moves",
+         [&] {
+             screen.machine.display.cursor = {6, 1};
+         }},
+        {"the cursor goes", [&] { settings.cursor = false; }},
+        {"a border", [&] { screen.machine.display.border = Red; }},
+        {"a larger terminal",
+         [&] {
+             settings.columns = 100;
+             settings.rows = 30;
+         }},
+        {"40 columns",
+         [&] {
+             console.setWidth(40);
+             console.setColor(White + Blink, Magenta);
+             console.print({"Ha vinto"});
+         }},
+        {"double-width lines", [&] { settings.doubleWidthLines = true; }},
+        {"a blink in double-width lines", [&] { settings.blinkShown = true; }},
+        {"the page",
+         [&] {
+             screen.canvas.enterGraphics();
+             screen.canvas.drawLine(0, 0, 319, 199, 3);
+         }},
+        {"the page changes", [&] { screen.canvas.drawLine(0, 199, 319, 0, 2); }},
+        {"text again",
+         [&] {
+             screen.canvas.enterText();
+             console.print({"di nuovo"});
+         }},
+        {"a blink after the page", [&] { settings.blinkShown = !settings.blinkShown; }},
+    };
+    ScreenRenderer renderer;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        const Frame& drawn = renderer.render(screen.machine.display, settings);
+        const Frame whole = renderDisplay(screen.machine.display, settings);
+        ASSERT_EQ(drawn, whole) << dump(drawn) << "\n" << dump(whole);
+    }
+}
+
 // A race course drawn for the test: markers, finish lines, separators, labels, horses.
 void drawCourse(Screen& screen, int horseX, const char* pose) {
     test::drawSampleCourse(screen.console, screen.canvas);

@@ -175,8 +175,39 @@ void TerminalFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
 }
 
 std::optional<double> TerminalFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
-    sleep(machine, limitSeconds);
+    // The program only polls, so its picture changes by itself at most in its blink: the
+    // blink is shown from here until input, a signal or the limit, and the program runs
+    // the polls of the time slept through once, when the sleep ends.
+    if (sleep(machine, limitSeconds)) {
+        while (!woken_ && !decoder_.deadline() && blinkWhileIdle(machine, limitSeconds)) {
+        }
+    }
     return modelSeconds();
+}
+
+bool TerminalFrontEnd::blinkWhileIdle(const Machine& machine, double limitSeconds) {
+    const double real = realSeconds();
+    const double now = real - frozenSeconds_;
+    if (now >= limitSeconds) {
+        return false;
+    }
+    if (!session_.sending()) {
+        present(machine.display, now, real);
+    }
+    if (speaker_) {
+        speaker_->follow(machine);
+    }
+    double until = limitSeconds;
+    if (const auto change = nextChangeByItself(machine.display, now)) {
+        // The program's polls run at a change of the blink rather than at the limit, which
+        // would be a wake-up more.
+        if (*change >= limitSeconds) {
+            return false;
+        }
+        until = *change;
+    }
+    woken_ = session_.waitForInput(std::max(0.0, until - now));
+    return true;
 }
 
 bool TerminalFrontEnd::sleep(Machine& machine, double untilSeconds) {
@@ -193,7 +224,7 @@ bool TerminalFrontEnd::sleep(Machine& machine, double untilSeconds) {
     if (const auto change = nextChangeByItself(machine.display, now)) {
         timeout = std::min(timeout, *change - now);
     }
-    session_.waitForInput(std::max(0.0, timeout));
+    woken_ = session_.waitForInput(std::max(0.0, timeout));
     return true;
 }
 
@@ -233,9 +264,10 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     }
     // While the last frame is still on its way, the picture waits: when the terminal has
     // taken it all, the picture of that moment goes, and those in between are never sent.
-    if (!session_.sending() && (presentNow || shown_.repaint ||
-                                realSeconds() - lastPresentSeconds_ >= pumpPresentSeconds)) {
-        present(machine);
+    const double real = realSeconds();
+    if (!session_.sending() &&
+        (presentNow || shown_.repaint || real - lastPresentSeconds_ >= pumpPresentSeconds)) {
+        present(machine.display, machine.clock.elapsedSeconds(), real);
     }
     // The sound device (and its libraries, its thread) comes only with the first tone: a
     // game played with the sound off never pays for it, and the first picture is never late.
@@ -396,10 +428,9 @@ PresentPlan planPresent(const ShownPicture& shown, const Display& next, bool bli
     return plan;
 }
 
-void TerminalFrontEnd::present(Machine& machine) {
-    lastPresentSeconds_ = realSeconds();
-    const Display& display = machine.display;
-    const bool blinkShown = blinkVisible(machine.clock.elapsedSeconds());
+void TerminalFrontEnd::present(const Display& display, double seconds, double realNow) {
+    lastPresentSeconds_ = realNow;
+    const bool blinkShown = blinkVisible(seconds);
     const RenderSettings settings = renderSettings(display, blinkShown);
     const std::optional<ImagePlacement> placement = imagePlacement(display, settings);
     const PresentPlan plan = planPresent(shown_, display, blinkShown, placement);
@@ -462,7 +493,7 @@ void TerminalFrontEnd::draw(const Display& display, RenderSettings settings,
     } else {
         imagePage_.reset();
     }
-    output(writer_.update(renderDisplay(display, settings), overlay));
+    output(writer_.update(renderer_.render(display, settings), overlay));
 }
 
 std::string TerminalFrontEnd::imageOverlay(const Display& display, const ImagePlacement& placement,

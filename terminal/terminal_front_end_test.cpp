@@ -581,6 +581,47 @@ TEST(TerminalFrontEnd, AKeyReadJustBeforeTheSleepEndsTheWaitAtOnce) {
     EXPECT_LT(session.machine.clock.elapsedSeconds() - before, 10);
 }
 
+// A program that only polls, over a blinking letter: the front end sleeps through its polls,
+// shows every half of the blink meanwhile, and the program still polls at every tick of the
+// time slept through, until the key comes.
+TEST(TerminalFrontEnd, WhileTheProgramOnlyPollsTheBlinkGoesOnUntilAKey) {
+    Session session;
+    session.start("\x1b[?62c");
+    session.console.setColor(Yellow + Blink, Blue);
+    session.console.locate(5, 5);
+    session.console.print({"x"});
+    session.machine.wait(0.03);
+    session.pty.output();
+
+    std::atomic<int> halvesShown = 0;
+    std::thread terminal([&] {
+        // Each half of the blink puts the letter's cell anew; after four the key comes.
+        std::string shown;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (halvesShown < 4 && std::chrono::steady_clock::now() < limit) {
+            shown += session.pty.output();
+            int halves = 0;
+            for (auto at = shown.find("\x1b[5;5H"); at != std::string::npos;
+                 at = shown.find("\x1b[5;5H", at + 1)) {
+                ++halves;
+            }
+            halvesShown = halves;
+        }
+        session.pty.answer("y", true);
+    });
+    const double start = session.machine.clock.elapsedSeconds();
+    int polls = 0;
+    while (session.machine.keyboard.empty()) {
+        session.machine.idle();
+        ++polls;
+    }
+    terminal.join();
+    EXPECT_GE(halvesShown, 4);
+    EXPECT_EQ(session.machine.keyboard.take(), "y");
+    const double ticks = (session.machine.clock.elapsedSeconds() - start) * ticksPerSecond;
+    EXPECT_NEAR(polls, ticks, 2);
+}
+
 }  // namespace
 }  // namespace brivantelo::terminal
 

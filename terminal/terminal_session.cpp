@@ -514,16 +514,17 @@ std::string TerminalSession::read() {
     return bytes;
 }
 
-void TerminalSession::waitForInput(double timeoutSeconds) {
+bool TerminalSession::waitForInput(double timeoutSeconds) {
     using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    for (;;) {
+    // Only a wait that sends can poll more than once; the others need no clock.
+    const auto start = sending() ? Clock::now() : Clock::time_point{};
+    for (bool first = true;; first = false) {
         // poll passes over the entries whose descriptor is negative.
         pollfd fds[3] = {{inFd_, POLLIN, 0},
                          {state.wakeRead, POLLIN, 0},
                          {sending() ? frameFd_ : -1, POLLOUT, 0}};
         double left = timeoutSeconds;
-        if (timeoutSeconds >= 0) {
+        if (timeoutSeconds >= 0 && !first) {
             left = std::max(
                 0.0, timeoutSeconds - std::chrono::duration<double>(Clock::now() - start).count());
         }
@@ -537,9 +538,10 @@ void TerminalSession::waitForInput(double timeoutSeconds) {
             }
         }
         // Only the terminal taking more, with more still to come, keeps the wait going.
-        if (ready <= 0 || (fds[2].revents & POLLOUT) == 0 ||
-            (fds[0].revents | fds[1].revents) != 0 || !sendPending() || !sending()) {
-            return;
+        // A signal can cut the poll short before its wake-up byte is seen.
+        const bool came = ready < 0 || (ready > 0 && (fds[0].revents | fds[1].revents) != 0);
+        if (ready <= 0 || (fds[2].revents & POLLOUT) == 0 || came || !sendPending() || !sending()) {
+            return came;
         }
     }
 }

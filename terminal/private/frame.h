@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace brivantelo::terminal {
@@ -15,9 +16,12 @@ struct TermCell {
     std::int8_t background = defaultColor;
     // Covered by an image: the cell writer leaves it alone.
     bool image = false;
+    // No padding: rows of cells compare as bytes.
+    std::uint8_t unused = 0;
 
     bool operator==(const TermCell&) const = default;
 };
+static_assert(std::has_unique_object_representations_v<TermCell>);
 
 struct Frame {
     int columns = 0;

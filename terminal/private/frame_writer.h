@@ -52,6 +52,8 @@ class FrameWriter {
     void clear(std::string& out, const Frame& next);
     // The cells of `next` that differ from those shown.
     void writeCells(std::string& out, const Frame& next);
+    // Whether the terminal shows row `row` of `next` already.
+    bool rowShown(const Frame& next, int row) const;
     // A row's line width as `next` has it (a row that changes width is written whole), and
     // the cells of a double-width row.
     void setLineWidth(std::string& out, const Frame& next, int row);

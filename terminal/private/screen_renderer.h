@@ -2,6 +2,7 @@
 // characters and block elements, the border as a frame, and the too-small notice.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -21,6 +22,8 @@ struct PageGrain {
     int pixelsHigh = 8;
     int columns = 80;
     int rows = 25;
+
+    bool operator==(const PageGrain&) const = default;
 };
 // The finest grain that fits: 1 × 2 pixels (half blocks) from 320 × 100 cells, 2 × 2
 // (quadrant blocks) from 160 × 100, else 4 × 8 with intact text cells shown as text.
@@ -49,7 +52,25 @@ struct RenderSettings {
     // The terminal shows DEC double-width lines: the 40-column screen is drawn in them
     // rather than a character and a blank per cell.
     bool doubleWidthLines = false;
+
+    bool operator==(const RenderSettings&) const = default;
 };
+
+// Where the picture stands in the frame: the first row and column of its content (the text
+// screen, the page's cells or its image), their extent, and the border's colour around them.
+struct FrameLayout {
+    bool graphics = false;
+    PageGrain grain;
+    int contentRows = 0;
+    int contentColumns = 0;
+    int row0 = 0;
+    int column0 = 0;
+    int border = 0;
+    int textWidth = 0;
+
+    bool operator==(const FrameLayout&) const = default;
+};
+FrameLayout layoutOf(const Display& display, const RenderSettings& settings);
 
 // The PC colour (0-15) that a 24-bit colour of the model is, or the nearest one.
 int pcColorOf(std::uint32_t rgb);
@@ -65,6 +86,25 @@ bool lastRowShows(const Display& display);
 // The whole picture for a terminal of the settings' size (which must be at least
 // neededColumns × neededRows, else renderTooSmall applies).
 Frame renderDisplay(const Display& display, const RenderSettings& settings);
+
+// Draws one picture after another into the same frame, each as renderDisplay would: where
+// only the text screen's characters or its blink changed since the last, only the rows that
+// differ are drawn again, so that a blink costs the rows that blink, not the screen.
+class ScreenRenderer {
+  public:
+    const Frame& render(const Display& display, const RenderSettings& settings);
+
+  private:
+    Frame frame_;
+    // What frame_ shows: drawn with these settings and layout, this text; valid_ while it
+    // is a text screen that can be drawn on.
+    RenderSettings settings_;
+    FrameLayout layout_;
+    TextScreen text_;
+    // The rows of text_ that hold a blinking cell.
+    std::array<bool, TextScreen::rows> rowBlinks_{};
+    bool valid_ = false;
+};
 
 // The page drawn into `frame` from (row, column) at the given grain.
 void drawPage(const GraphicsPage& page, const PageGrain& grain, Frame& frame, int row, int column);

@@ -134,7 +134,13 @@ class TerminalFrontEnd : public FrontEnd {
     bool settleInput(Machine& machine);
     bool apply(const std::vector<InputEvent>& events, Machine& machine);
     void takeReply(const TerminalReply& reply);
-    void present(Machine& machine);
+    // Shows the display as it is at `seconds` of model time (the blink's half then), at
+    // `realNow` of real time.
+    void present(const Display& display, double seconds, double realNow);
+    // Shows the next half of the blink while the program is idle, and sleeps until the one
+    // after, input, a signal or `limitSeconds`; false (without sleeping) when the program's
+    // polls are to run first.
+    bool blinkWhileIdle(const Machine& machine, double limitSeconds);
     RenderSettings renderSettings(const Display& display, bool blinkShown) const;
     std::optional<ImagePlacement> imagePlacement(const Display& display,
                                                  const RenderSettings& settings) const;
@@ -154,6 +160,7 @@ class TerminalFrontEnd : public FrontEnd {
     SoundOutput sound_;
     Capabilities capabilities_;
     InputDecoder decoder_;
+    ScreenRenderer renderer_;
     FrameWriter writer_;
     TerminalSize size_;
     std::unique_ptr<Speaker> speaker_;
@@ -162,6 +169,8 @@ class TerminalFrontEnd : public FrontEnd {
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     double frozenSeconds_ = 0;
     double lastPresentSeconds_ = -1;
+    // The last sleep ended for input or a signal rather than for the time.
+    bool woken_ = false;
     std::size_t beepsRung_ = 0;
 
     // What was shown last, to know when the picture must change.

@@ -40,8 +40,8 @@ class TerminalSession {
     // Sleeps until input or a signal arrives, everything written has gone out, or the time
     // is up (negative: no limit); meanwhile it sends what is on its way as the terminal
     // takes it. Reads and waits end the program (status 129, the terminal restored as far
-    // as it can be) when the terminal has hung up.
-    void waitForInput(double timeoutSeconds);
+    // as it can be) when the terminal has hung up. True when input or a signal came.
+    bool waitForInput(double timeoutSeconds);
 
     // The kitty keyboard protocol was pushed: the restore pops it, a return from the shell
     // pushes it again.
