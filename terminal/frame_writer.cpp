@@ -357,10 +357,14 @@ bool FrameWriter::rowShown(const Frame& next, int row) const {
                        static_cast<std::size_t>(next.columns) * sizeof(TermCell)) == 0;
 }
 
-void FrameWriter::writeCells(std::string& out, const Frame& next) {
+void FrameWriter::writeCells(std::string& out, const Frame& next,
+                             std::span<const std::uint8_t> changedRows) {
     // The front holds the cells as shown (every glyph printable): a row of `next` the same
     // needs no look at its cells, which is most rows of most frames.
     for (int row = 0; row < next.rows; ++row) {
+        if (!changedRows.empty() && changedRows[static_cast<std::size_t>(row)] == 0) {
+            continue;
+        }
         setLineWidth(out, next, row);
         if (rowShown(next, row)) {
             continue;
@@ -412,12 +416,15 @@ void FrameWriter::placeCursor(std::string& out, const Frame& next) {
     front_.cursorColumn = next.cursorColumn;
 }
 
-std::string FrameWriter::update(const Frame& next, std::string_view overlay) {
+std::string FrameWriter::update(const Frame& next, std::string_view overlay,
+                                std::span<const std::uint8_t> changedRows) {
     std::string cells;
-    if (!valid_ || front_.columns != next.columns || front_.rows != next.rows) {
+    if (!valid_ || front_.columns != next.columns || front_.rows != next.rows ||
+        (!changedRows.empty() && changedRows.size() != static_cast<std::size_t>(next.rows))) {
         clear(cells, next);
+        changedRows = {};
     }
-    writeCells(cells, next);
+    writeCells(cells, next, changedRows);
     const bool cursorChange = next.cursorVisible != cursorShown_ ||
                               (next.cursorVisible && (next.cursorRow != front_.cursorRow ||
                                                       next.cursorColumn != front_.cursorColumn));

@@ -570,8 +570,10 @@ const Frame& ScreenRenderer::render(const Display& display, const RenderSettings
             rowBlinks_[row] = anyBlinking(text_.cells[row], text_.width);
         }
         valid_ = !layout.graphics;
+        changedRows_.assign(static_cast<std::size_t>(frame_.rows), 1);
         return frame_;
     }
+    std::fill(changedRows_.begin(), changedRows_.end(), 0);
     const bool blinkChanged = settings.blinkShown != settings_.blinkShown;
     // Mostly nothing but the blink has changed: the screen is compared in one go first.
     const bool textChanged =
@@ -589,6 +591,10 @@ const Frame& ScreenRenderer::render(const Display& display, const RenderSettings
         if (changed || (blinkChanged && rowBlinks_[row])) {
             drawTextRow(display.text, settings, frame_, layout.row0, layout.column0,
                         static_cast<int>(row) + 1);
+            const int frameRow = layout.row0 + static_cast<int>(row);
+            if (frameRow >= 0 && frameRow < frame_.rows) {
+                changedRows_[static_cast<std::size_t>(frameRow)] = 1;
+            }
         }
     }
     settings_.blinkShown = settings.blinkShown;

@@ -9,6 +9,7 @@
 #include "console/canvas.h"
 #include "console/console.h"
 #include "console/cp437.h"
+#include "terminal/private/frame_writer.h"
 #include "testing/race_page.h"
 
 namespace brivantelo::terminal {
@@ -308,12 +309,18 @@ TEST(ScreenRendererTest, EachPictureIsThePictureDrawnWhole) {
         {"a blink after the page", [&] { settings.blinkShown = !settings.blinkShown; }},
     };
     ScreenRenderer renderer;
+    // The rows the renderer says are unchanged need no look from the writer: it sends the
+    // same bytes as one that compares every row.
+    FrameWriter toldWriter;
+    FrameWriter comparingWriter;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
         const Frame& drawn = renderer.render(screen.machine.display, settings);
         const Frame whole = renderDisplay(screen.machine.display, settings);
         ASSERT_EQ(drawn, whole) << dump(drawn) << "\n" << dump(whole);
+        EXPECT_EQ(toldWriter.update(drawn, {}, renderer.changedRows()),
+                  comparingWriter.update(whole));
     }
 }
 

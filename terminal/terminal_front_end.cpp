@@ -421,8 +421,9 @@ PresentPlan planPresent(const ShownPicture& shown, const Display& next, bool bli
                         const std::optional<ImagePlacement>& placement) {
     PresentPlan plan;
     const bool anew = shown.repaint || placement != shown.placement;
+    plan.sameDisplay = shown.display && showsSame(*shown.display, next);
     plan.draw =
-        anew || !shown.display || !samePicture(*shown.display, shown.blinkShown, next, blinkShown);
+        anew || !plan.sameDisplay || (blinkShown != shown.blinkShown && changesWithBlink(next));
     plan.wholeImage = anew;
     plan.clearImages = anew && (placement || shown.placement);
     return plan;
@@ -438,11 +439,12 @@ void TerminalFrontEnd::present(const Display& display, double seconds, double re
         return;
     }
     draw(display, settings, placement, plan);
-    // A blink of the menu copies its text screen, not the page it does not show.
-    if (shown_.display) {
-        copyWhatShows(display, *shown_.display);
-    } else {
+    // A blink copies nothing; a change of the menu copies its text screen, not the page it
+    // does not show.
+    if (!shown_.display) {
         shown_.display = display;
+    } else if (!plan.sameDisplay) {
+        copyWhatShows(display, *shown_.display);
     }
     shown_.blinkShown = blinkShown;
     shown_.placement = placement;
@@ -493,7 +495,8 @@ void TerminalFrontEnd::draw(const Display& display, RenderSettings settings,
     } else {
         imagePage_.reset();
     }
-    output(writer_.update(renderer_.render(display, settings), overlay));
+    const Frame& frame = renderer_.render(display, settings);
+    output(writer_.update(frame, overlay, renderer_.changedRows()));
 }
 
 std::string TerminalFrontEnd::imageOverlay(const Display& display, const ImagePlacement& placement,

@@ -1,6 +1,8 @@
 // The cell diff writer: the bytes that take the terminal from the frame it shows to the next.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -45,13 +47,16 @@ class FrameWriter {
 
     // The bytes from the last frame to `next`, empty when nothing changed. `overlay` (images,
     // placed by their own cursor moves) goes out after the cells and before the cursor.
-    std::string update(const Frame& next, std::string_view overlay = {});
+    // `changedRows`, where given, says for each row of `next` whether it may differ from the
+    // frame before: the others are not looked at.
+    std::string update(const Frame& next, std::string_view overlay = {},
+                       std::span<const std::uint8_t> changedRows = {});
 
   private:
     // The screen cleared for a frame drawn whole.
     void clear(std::string& out, const Frame& next);
     // The cells of `next` that differ from those shown.
-    void writeCells(std::string& out, const Frame& next);
+    void writeCells(std::string& out, const Frame& next, std::span<const std::uint8_t> changedRows);
     // Whether the terminal shows row `row` of `next` already.
     bool rowShown(const Frame& next, int row) const;
     // A row's line width as `next` has it (a row that changes width is written whole), and

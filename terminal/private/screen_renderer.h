@@ -4,7 +4,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
+#include <vector>
 
 #include "console/display.h"
 #include "terminal/private/frame.h"
@@ -93,6 +95,8 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings);
 class ScreenRenderer {
   public:
     const Frame& render(const Display& display, const RenderSettings& settings);
+    // For each row of the last frame rendered, whether it may differ from the one before.
+    std::span<const std::uint8_t> changedRows() const { return changedRows_; }
 
   private:
     Frame frame_;
@@ -103,6 +107,7 @@ class ScreenRenderer {
     TextScreen text_;
     // The rows of text_ that hold a blinking cell.
     std::array<bool, TextScreen::rows> rowBlinks_{};
+    std::vector<std::uint8_t> changedRows_;
     bool valid_ = false;
 };
 
