@@ -187,7 +187,7 @@ std::optional<double> TerminalFrontEnd::sleepWhileIdle(Machine& machine, double 
 
 bool TerminalFrontEnd::blinkWhileIdle(const Machine& machine, double limitSeconds) {
     const double real = realSeconds();
-    const double now = real - frozenSeconds_;
+    const double now = real - frozenSeconds_ + sleepClockOffset_;
     if (now >= limitSeconds) {
         return false;
     }
@@ -214,6 +214,7 @@ bool TerminalFrontEnd::sleep(Machine& machine, double untilSeconds) {
     // A key that came in just now is the program's at once, not after the sleep.
     const bool keyTaken = service(machine, true);
     const double now = machine.clock.elapsedSeconds();
+    sleepClockOffset_ = now - modelSeconds();
     if (keyTaken || now >= untilSeconds) {
         return false;
     }

@@ -173,6 +173,9 @@ class TerminalFrontEnd : public FrontEnd {
     double lastPresentSeconds_ = -1;
     // The last sleep ended for input or a signal rather than for the time.
     bool woken_ = false;
+    // The machine's clock less the front end's own time as a sleep began: a recording holds
+    // the clock back, and the blink shown during the sleep goes by the clock.
+    double sleepClockOffset_ = 0;
     std::size_t beepsRung_ = 0;
 
     // What was shown last, to know when the picture must change.
