@@ -316,13 +316,17 @@ void FrameWriter::writeWideRow(std::string& out, const Frame& next, int row) {
             out += 'H';
             cursorRow_ = row;
         }
-        setPen(out, cell.foreground, cell.background);
-        appendGlyph(out, cell.glyph);
+        putCell(out, cell, column + 3 < next.columns ? column + 2 : -1);
         shown = cell;
-        cursorColumn_ = column + 3 < next.columns ? column + 2 : -1;
-        if (cursorColumn_ < 0) {
-            cursorRow_ = -1;
-        }
+    }
+}
+
+void FrameWriter::putCell(std::string& out, const TermCell& cell, int nextColumn) {
+    setPen(out, cell.foreground, cell.background);
+    appendGlyph(out, cell.glyph);
+    cursorColumn_ = nextColumn;
+    if (nextColumn < 0) {
+        cursorRow_ = -1;
     }
 }
 
@@ -382,14 +386,8 @@ void FrameWriter::writeCells(std::string& out, const Frame& next,
                 continue;
             }
             moveTo(out, next, row, column);
-            setPen(out, cell.foreground, cell.background);
-            appendGlyph(out, cell.glyph);
+            putCell(out, cell, column + 1 < next.columns ? column + 1 : -1);
             shown = cell;
-            // At the last column the cursor stays put (no autowrap) or waits to wrap.
-            cursorColumn_ = column + 1 < next.columns ? column + 1 : -1;
-            if (cursorColumn_ < 0) {
-                cursorRow_ = -1;
-            }
         }
     }
 }

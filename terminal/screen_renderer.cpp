@@ -486,6 +486,8 @@ bool lastRowShows(const Display& display) {
     });
 }
 
+namespace {
+
 FrameLayout layoutOf(const Display& display, const RenderSettings& settings) {
     FrameLayout layout;
     layout.graphics = display.mode == VideoMode::Graphics;
@@ -520,6 +522,8 @@ FrameLayout layoutOf(const Display& display, const RenderSettings& settings) {
     layout.textWidth = display.text.width;
     return layout;
 }
+
+}  // namespace
 
 Frame renderDisplay(const Display& display, const RenderSettings& settings) {
     Frame frame(settings.columns, settings.rows);

@@ -66,6 +66,9 @@ class FrameWriter {
     // The cursor where `next` has it, shown or hidden.
     void placeCursor(std::string& out, const Frame& next);
     void moveTo(std::string& out, const Frame& next, int row, int column);
+    // Writes `cell` where the cursor is, which then stands at frame column `nextColumn`, or
+    // is not known (-1) at the end of a row: it stays put there (no autowrap) or waits to wrap.
+    void putCell(std::string& out, const TermCell& cell, int nextColumn);
     void setPen(std::string& out, std::int8_t foreground, std::int8_t background);
     void appendGlyph(std::string& out, char32_t glyph) const;
 

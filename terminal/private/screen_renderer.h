@@ -72,7 +72,6 @@ struct FrameLayout {
 
     bool operator==(const FrameLayout&) const = default;
 };
-FrameLayout layoutOf(const Display& display, const RenderSettings& settings);
 
 // The PC colour (0-15) that a 24-bit colour of the model is, or the nearest one.
 int pcColorOf(std::uint32_t rgb);
