@@ -422,9 +422,8 @@ PresentPlan planPresent(const ShownPicture& shown, const Display& next, bool bli
                         const std::optional<ImagePlacement>& placement) {
     PresentPlan plan;
     const bool anew = shown.repaint || placement != shown.placement;
-    plan.sameDisplay = shown.display && showsSame(*shown.display, next);
     plan.draw =
-        anew || !plan.sameDisplay || (blinkShown != shown.blinkShown && changesWithBlink(next));
+        anew || !shown.display || !samePicture(*shown.display, shown.blinkShown, next, blinkShown);
     plan.wholeImage = anew;
     plan.clearImages = anew && (placement || shown.placement);
     return plan;
@@ -440,12 +439,11 @@ void TerminalFrontEnd::present(const Display& display, double seconds, double re
         return;
     }
     draw(display, settings, placement, plan);
-    // A blink copies nothing; a change of the menu copies its text screen, not the page it
-    // does not show.
-    if (!shown_.display) {
-        shown_.display = display;
-    } else if (!plan.sameDisplay) {
+    // A blink of the menu copies its text screen, not the page it does not show.
+    if (shown_.display) {
         copyWhatShows(display, *shown_.display);
+    } else {
+        shown_.display = display;
     }
     shown_.blinkShown = blinkShown;
     shown_.placement = placement;

@@ -104,8 +104,6 @@ struct PresentPlan {
     // An image moves, goes or comes, or the screen is not known: every image on the screen
     // is cleared and every cell drawn again.
     bool clearImages = false;
-    // What shows is the same as before, but for the half of the blink.
-    bool sameDisplay = false;
 };
 
 // The plan for showing `next` in blink half `blinkShown`, its page image (if any) at
