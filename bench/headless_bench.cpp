@@ -36,7 +36,7 @@ void raceLikeProgram(Machine& machine) {
         }
         console.locate(1, 15);
         console.print({"Pronti ..."});
-        canvas.wait(0.4);
+        canvas.timedWait(0.4F);
         canvas.playTone(500, 0.5f);
         canvas.playTone(200, 0.5f);
     }

@@ -80,7 +80,7 @@ GamePhase askPlayerNames(GameState& state, Console& console, Canvas& canvas) {
                 console.setColor(Yellow, Red);
                 console.locate(messageRow, messageColumn);
                 console.print({longNameMessage});
-                canvas.wait(longNameMessageSeconds);
+                canvas.pause(longNameMessageSeconds);
                 console.setColor(registrationForeground, registrationBackground);
                 console.locate(messageRow, messageColumn);
                 console.print({Spc{static_cast<int>(longNameMessage.size())}});

@@ -38,8 +38,12 @@ class Canvas {
 
     // Seconds since midnight in whole clock ticks, single precision.
     float clockSeconds() const { return machine_.clock.clockSeconds(); }
-    // The one timed wait of the game: sleeps `seconds`, serving input, across midnight too.
-    void wait(double seconds) { machine_.wait(seconds); }
+    // A timed wait: `waitStart` ← clockSeconds, then until the clock reads `waitStart` +
+    // `seconds`, so that it ends on a tick; it sleeps, serving input, and ends across
+    // midnight too.
+    void timedWait(float seconds) { machine_.waitUntil(machine_.clock.timedWaitEnd(seconds)); }
+    // A pause of a fixed length, where the PC counted empty loop passes.
+    void pause(double seconds) { machine_.wait(seconds); }
 
     float random() { return machine_.random.next(); }
     void randomize(double seed) { machine_.random.reseed(seed); }

@@ -12,6 +12,9 @@ namespace {
 // number; this much is rounding, not time.
 constexpr double roundingSlack = 1e-6;
 
+// 18.2 ticks a second, 86,400 seconds a day: a whole number of ticks.
+constexpr long long ticksPerDay = 1'572'480;
+
 }  // namespace
 
 void Clock::advanceTo(double elapsedSeconds) {
@@ -62,6 +65,48 @@ double Clock::timeOfDaySeconds() const {
 float Clock::clockSeconds() const {
     const double ticks = std::floor(timeOfDaySeconds() * ticksPerSecond);
     return static_cast<float>(ticks / ticksPerSecond);
+}
+
+double Clock::timedWaitEnd(float seconds) const {
+    const double now = elapsedSeconds_;
+    if (timedWaits_ == TimedWaits::Exact) {
+        // The length as those waits had it, a decimal number of seconds, not its nearest
+        // single-precision neighbour: 0.4, not 0.4000000060.
+        return now + std::round(std::max(0.0, static_cast<double>(seconds)) * 1e6) / 1e6;
+    }
+    // Ticks and readings counted on past midnight from the start of the wait's day, so that
+    // a wait across midnight ends too, `seconds` after its start as every other.
+    const double startMoment = timeOfDayAtStart_ + now;
+    const double startDay = startMoment - std::fmod(startMoment, secondsPerDay);
+    const auto ticksAt = [&](double elapsed) {
+        const double moment = timeOfDayAtStart_ + elapsed;
+        const double timeOfDay = std::fmod(moment, secondsPerDay);
+        const auto days = std::llround((moment - timeOfDay - startDay) / secondsPerDay);
+        return days * ticksPerDay + static_cast<long long>(std::floor(timeOfDay * ticksPerSecond));
+    };
+    const auto readingAt = [&](long long tick) {
+        const long long days = tick / ticksPerDay;
+        const auto ticks = static_cast<double>(tick - days * ticksPerDay);
+        return static_cast<double>(days) * secondsPerDay +
+               static_cast<double>(static_cast<float>(ticks / ticksPerSecond));
+    };
+    long long tick = ticksAt(now);
+    const auto waitStart = static_cast<float>(readingAt(tick));
+    const float target = waitStart + seconds;
+    double end = now;
+    while (readingAt(tick) < static_cast<double>(target)) {
+        ++tick;
+        // Where the tick begins; a paced clock moves in whole milliseconds, so there it is
+        // the first one into the tick. Rounding may put the reckoned start a hair early.
+        end = startDay + static_cast<double>(tick) / ticksPerSecond - timeOfDayAtStart_;
+        end = paced_ ? ceilToMillisecond(end) : end;
+        while (ticksAt(end) < tick) {
+            end = paced_ ? millisecondsToSeconds(wholeMilliseconds(end) + 1)
+                         : std::nextafter(end, secondsPerDay * 2 + end);
+        }
+        tick = ticksAt(end);
+    }
+    return end;
 }
 
 double millisecondsToSeconds(long long milliseconds) {

@@ -23,6 +23,17 @@ class Clock {
     // The time of day in whole clock ticks, as the PC reads it; 0 again at midnight.
     float clockSeconds() const;
 
+    // How the program's timed waits end. On the PC a wait reads the clock at its start and
+    // runs until the clock reads that plus its length, both single-precision numbers: it
+    // ends on a tick. Games recorded before the waits went by the ticks replay with the
+    // waits they were made with, which ended exactly their length after their start.
+    enum class TimedWaits { Ticks, Exact };
+    void setTimedWaits(TimedWaits waits) { timedWaits_ = waits; }
+    TimedWaits timedWaits() const { return timedWaits_; }
+    // Elapsed time at which a timed wait of `seconds` that starts now ends. A wait whose end
+    // lies past midnight ends as though the clock went on counting past 86,400.
+    double timedWaitEnd(float seconds) const;
+
     // Paced time, for a game that is recorded or played back: the clock then moves in whole
     // milliseconds and never past the limit, which the recording's front end sets at every
     // service point (only the machine's catch-up passes it). The program sees only times
@@ -58,6 +69,7 @@ class Clock {
     std::optional<double> hostOrigin_;
     double modelOrigin_ = 0;
     double frontEndSeconds_ = 0;
+    TimedWaits timedWaits_ = TimedWaits::Ticks;
 
     // Counted by the const readers too: a reading changes nothing the program sees.
     mutable std::uint64_t timeOfDayReads_ = 0;

@@ -352,7 +352,7 @@ TEST(CtrlBreak, OnlyBeepsOnceTrappedAndTheProgramCarriesOn) {
     GameDriver driver(test::machineProgram([&](Machine& machine, Console& console, Canvas& canvas) {
         console.trapBreak();
         const double start = machine.clock.elapsedSeconds();
-        canvas.wait(5);
+        canvas.pause(5);
         waitedSeconds = machine.clock.elapsedSeconds() - start;
         console.println({"dopo"});
         console.waitForKey();

@@ -88,6 +88,25 @@ std::optional<std::uint8_t> codeOf(std::string_view name) {
     return code;
 }
 
+// A piece of a file for a message: short, with every byte that is not printable ASCII
+// written as \xNN.
+std::string quoted(std::string_view text) {
+    constexpr std::size_t longest = 24;
+    std::string out;
+    for (const char c : text.substr(0, longest)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= ' ' && byte < 0x7F && byte != '\\') {
+            out += c;
+        } else {
+            constexpr std::string_view hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    }
+    return text.size() > longest ? out + "..." : out;
+}
+
 // Digits only, as a whole number that fits.
 std::optional<long long> numberOf(std::string_view text) {
     if (text.empty() || text.size() > 15) {
@@ -297,6 +316,21 @@ class PacedClock {
     Clock& clock_;
 };
 
+// The timed waits a recording was made with, for the run of its replay.
+class WaitsOf {
+  public:
+    WaitsOf(Clock& clock, int version) : clock_(clock), before_(clock.timedWaits()) {
+        clock_.setTimedWaits(version < 2 ? Clock::TimedWaits::Exact : Clock::TimedWaits::Ticks);
+    }
+    ~WaitsOf() { clock_.setTimedWaits(before_); }
+    WaitsOf(const WaitsOf&) = delete;
+    WaitsOf& operator=(const WaitsOf&) = delete;
+
+  private:
+    Clock& clock_;
+    Clock::TimedWaits before_;
+};
+
 }  // namespace
 
 std::optional<std::string> keyName(const Keyboard& keyboard, const std::string& key) {
@@ -335,14 +369,18 @@ namespace {
 
 // What is wrong with one line of a recording, or "" when it is right; a right line goes
 // into `recording`.
-std::string readHeader(std::string_view head, std::string_view rest) {
+std::string readHeader(std::string_view head, std::string_view rest, Recording& recording) {
     if (head != recordingFormat) {
         return "not a brivantelo recording";
     }
-    if (rest != std::to_string(recordingVersion)) {
-        return "unknown version " + std::string(rest) + " (this program reads " +
+    const auto version = numberOf(rest);
+    if (!version || *version < oldestRecordingVersion || *version > recordingVersion ||
+        rest.front() == '0') {
+        return "unknown version " + quoted(rest) + " (this program reads " +
+               std::to_string(oldestRecordingVersion) + " to " +
                std::to_string(recordingVersion) + ")";
     }
+    recording.version = static_cast<int>(*version);
     return {};
 }
 
@@ -378,7 +416,7 @@ std::string readKeyOrEnd(std::string_view head, std::string_view rest, Recording
         return "the time goes backwards";
     }
     if (!knownKeyName(rest)) {
-        return "unknown key " + std::string(rest);
+        return "unknown key " + quoted(rest);
     }
     recording.keys.push_back({*milliseconds, std::string(rest)});
     return {};
@@ -409,7 +447,7 @@ std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
         if (ended) {
             what = "a line after the end line";
         } else if (number == 1) {
-            what = readHeader(head, rest);
+            what = readHeader(head, rest, recording);
         } else if (number == 2) {
             what = readStart(head, rest, recording);
         } else {
@@ -511,6 +549,7 @@ Program replayedProgram(Program program, Recording recording, double speed) {
             speed](Machine& machine) {
         machine.clock.setTimeOfDayAtStart(static_cast<double>(recording.startHundredths) / 100.0);
         const PacedClock paced(machine.clock);
+        const WaitsOf waits(machine.clock, recording.version);
         if (speed > 0) {
             machine.clock.followHost(speed);
         }

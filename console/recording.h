@@ -1,7 +1,7 @@
 // Games kept as text and played back: what the program took from the keyboard, and when.
 //
 // A recording is a few lines of UTF-8 text:
-//     brivantelo-recording 1
+//     brivantelo-recording 2
 //     start 21:14:03.57          the time of day at the start, which seeds the random draws
 //     1250 F2                    the model time in milliseconds at which the program took a
 //     2780 1                     key, and the key's name
@@ -28,7 +28,10 @@
 namespace brivantelo {
 
 inline constexpr std::string_view recordingFormat = "brivantelo-recording";
-inline constexpr int recordingVersion = 1;
+// Version 2: the timed waits end on the clock's ticks; a version 1 game replays with the
+// exact waits it was made with.
+inline constexpr int recordingVersion = 2;
+inline constexpr int oldestRecordingVersion = 1;
 
 struct RecordedKey {
     long long milliseconds = 0;
@@ -36,6 +39,7 @@ struct RecordedKey {
 };
 
 struct Recording {
+    int version = recordingVersion;
     // The time of day at the start, in hundredths of a second since midnight.
     long long startHundredths = 0;
     std::vector<RecordedKey> keys;

@@ -57,18 +57,18 @@ constexpr std::string_view goWord = "Via !!!!!!";
 static_assert(readyWord.size() == goWord.size());
 constexpr int countdownRow = 1;
 constexpr int countdownColumn = 15;
-constexpr double readySeconds = 3;
-constexpr double goSeconds = 1;
+constexpr float readySeconds = 3;
+constexpr float goSeconds = 1;
 // How far down the mended marker tops are drawn again.
 constexpr float mendedMarkerBottom = 12;
 
 void countDown(GameState& state, Console& console, Canvas& canvas) {
     console.locate(countdownRow, countdownColumn);
     console.println({readyWord});
-    canvas.wait(readySeconds);
+    canvas.timedWait(readySeconds);
     console.locate(countdownRow, countdownColumn);
     console.println({goWord});
-    canvas.wait(goSeconds);
+    canvas.timedWait(goSeconds);
     const int wordLength = static_cast<int>(goWord.size());
     console.locate(countdownRow, countdownColumn);
     console.println({std::string(goWord.size(), ' ')});

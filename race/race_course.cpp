@@ -14,7 +14,7 @@ using race::laneSpacing;
 using race::lineColor;
 
 constexpr const char* upArrow = "\x18";
-constexpr double drawPauseSeconds = 0.4;
+constexpr float drawPauseSeconds = 0.4F;
 
 constexpr const char* eraseInGround = "c0";
 constexpr const char* drawInRed = "c2";
@@ -114,7 +114,7 @@ void drawHorses(GameState& state, Canvas& canvas) {
         canvas.setPixel(state.horseX[slot], static_cast<float>(laneSpacing * slot), lineColor);
         canvas.drawShape(pose);
     }
-    canvas.wait(drawPauseSeconds);
+    canvas.timedWait(drawPauseSeconds);
 }
 
 }  // namespace brivantelo

@@ -10,7 +10,7 @@ constexpr float sweepToneTicks = 0.15f;
 constexpr int sweepSpanHz = 50;
 constexpr float closingToneHz = 37;
 constexpr float closingToneTicks = 24;
-constexpr double noticeSeconds = 5;
+constexpr float noticeSeconds = 5;
 
 }  // namespace
 
@@ -43,7 +43,7 @@ bool showBankruptcyNotice(GameState& state, Console& console, Canvas& canvas, in
         state.player(number).name = state.player(number + 1).name;
         state.player(number).cash = state.player(number + 1).cash;
     }
-    canvas.wait(noticeSeconds);
+    canvas.timedWait(noticeSeconds);
     state.playerCount = static_cast<float>(playerCount - 1);
     return state.playerCount > 0;
 }

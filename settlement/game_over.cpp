@@ -12,7 +12,7 @@ constexpr double pauseSeconds = 0.7;
 }  // namespace
 
 GamePhase showGameOver(GameState& state, Console& console, Canvas& canvas) {
-    canvas.wait(pauseSeconds);
+    canvas.pause(pauseSeconds);
     console.setColor(DarkGray, Green);
     console.clearScreen();
     if (state.isSoundOn()) {

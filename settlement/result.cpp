@@ -9,7 +9,7 @@ namespace {
 
 constexpr const char* winningTune = "p10l8gp12ggl5gl10efgefgefl1g";
 constexpr float payoutFactor = 6;
-constexpr double resultSeconds = 2.5;
+constexpr float resultSeconds = 2.5F;
 
 }  // namespace
 
@@ -41,7 +41,7 @@ GamePhase settleRace(GameState& state, Console& console, Canvas& canvas) {
             player.cash = player.cash + player.stake * payoutFactor;
         }
     }
-    canvas.wait(resultSeconds);
+    canvas.timedWait(resultSeconds);
 
     for (int slot = 0; slot < horseCount; ++slot) {
         state.horseX[slot] = startX;

@@ -40,7 +40,7 @@ constexpr int playerColumnSpacing = 23;
 
 // The short pauses between the two frames of a player, and the final wait for a key.
 constexpr double frameDelaySeconds = 0.1;
-constexpr double standingsPauseSeconds = 3;
+constexpr float standingsPauseSeconds = 3;
 constexpr double finalWaitSeconds = 5;
 
 // Each amount rises from sweepLowHz to sweepHighHz as it is framed in the middle, and falls
@@ -114,7 +114,7 @@ void presentPlayer(const GameState& state, Console& console, Canvas& canvas, int
 
     console.setColor(Black, Green);
     drawCashBox(console, middleBoxRow, middleColumn, boxText);
-    canvas.wait(frameDelaySeconds);
+    canvas.pause(frameDelaySeconds);
     if (state.isSoundOn()) {
         for (int frequencyHz = sweepLowHz; frequencyHz <= sweepHighHz;
              frequencyHz += risingStepHz) {
@@ -126,7 +126,7 @@ void presentPlayer(const GameState& state, Console& console, Canvas& canvas, int
         console.locate(row, middleColumn);
         console.print({Spc{cashBoxWidth(length)}});
     }
-    canvas.wait(frameDelaySeconds);
+    canvas.pause(frameDelaySeconds);
 
     console.setColor(Black, Green);
     drawCashBox(console, playerBoxRow, playerColumn(playerNumber), boxText);
@@ -153,7 +153,7 @@ void showCashStandings(GameState& state, Console& console, Canvas& canvas) {
     for (int number = 1; number <= playerCount; ++number) {
         presentPlayer(state, console, canvas, number);
     }
-    canvas.wait(standingsPauseSeconds);
+    canvas.timedWait(standingsPauseSeconds);
     // Keys pressed during the presentation do not end the table; only a later one does.
     console.discardKeys();
     console.waitForKeyFor(finalWaitSeconds);
