@@ -35,8 +35,10 @@ void printUsage() {
         "usage: brivantelo [options]\n"
         "  --terminal          play in this terminal (the default without a display)\n"
         "  --window            play in a window (the default with a display)\n"
-        "  --headless          play a recording back with no screen, as fast as it goes,\n"
-        "                      and print the last screen\n"
+        "  --headless          no screen: --replay plays as fast as it goes and prints the\n"
+        "                      screen at its last key; --continue takes the keys from\n"
+        "                      standard input, one name a line as a recording has them,\n"
+        "                      and prints the screen when they run out\n"
         "  --colors=MODE       terminal colours: truecolor, 256 or 16 (default: asked of the\n"
         "                      terminal)\n"
         "  --charset=SET       terminal characters: utf8, or ascii for terminals that show\n"
@@ -47,16 +49,24 @@ void printUsage() {
         "  --scale=MODE        window picture: fill (the largest 4:3 that fits, the default)\n"
         "                      or integer (whole multiples of 400 lines only)\n"
         "  --record=FILE       play as usual and keep the game in FILE, a small text file\n"
-        "  --replay=FILE       play the game kept in FILE back, at the pace it was played;\n"
-        "                      Esc or q stops it\n"
+        "                      (a new one: a game kept is never written over)\n"
+        "  --continue=FILE     go on with the game kept in FILE where it stopped (closed,\n"
+        "                      hung up or killed), recording on into FILE\n"
+        "  --replay=FILE       play the game kept in FILE back, at the pace it was played:\n"
+        "                      Space pauses, + and - change the speed, Tab plays on from\n"
+        "                      there (into the --record file, if given), Esc or q stops\n"
         "  --speed=N           play the recording back N times as fast (1 to 100)\n"
+        "  --at=MS             with --headless --replay: the screen at MS milliseconds of\n"
+        "                      the game rather than at its last key\n"
         "  -h, --help          this text\n"
         "  -V, --version       the version and the credits\n"
         "\n"
         "keys: F1 instructions, F2 play, S sound on or off, Esc leaves the menu (and the\n"
         "program); 0 at any question ends the game; Ctrl+C only beeps, as on the PC; in a\n"
         "terminal Ctrl+Z opens the instructions, as F1 does; F11 toggles a window's full\n"
-        "screen. To leave: Esc in the menu, or close the window.");
+        "screen. To leave: Esc in the menu, or close the window. A game stopped in the\n"
+        "middle (window closed, terminal gone, killed) goes on with --continue=FILE when\n"
+        "it was played with --record=FILE.");
 }
 
 void printVersion() {
@@ -89,7 +99,9 @@ struct Options {
     brivantelo::TerminalOptions terminal;
     std::string recordPath;
     std::string replayPath;
+    std::string continuePath;
     std::optional<double> speed;
+    std::optional<long long> atMilliseconds;
 };
 
 int fail(const char* message, std::string_view detail = {}) {
@@ -162,6 +174,18 @@ Outcome takeSpeed(std::string_view value, Options& options) {
     return std::nullopt;
 }
 
+Outcome takeAt(std::string_view value, Options& options) {
+    const std::string text(value);
+    char* end = nullptr;
+    errno = 0;
+    const long long at = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || at < 0 || errno != 0 || text.size() > 12) {
+        return fail("--at is a model time in whole milliseconds: ", value.substr(0, 20));
+    }
+    options.atMilliseconds = at;
+    return std::nullopt;
+}
+
 struct OptionRow {
     const char* name;
     int shortName;  // 0 for none
@@ -171,7 +195,7 @@ struct OptionRow {
 
 // Every option: its name, the letter it also goes by, whether it takes a value, and what
 // it does.
-constexpr std::array<OptionRow, 12> optionTable{{
+constexpr std::array<OptionRow, 14> optionTable{{
     {"help", 'h', false,
      [](std::string_view, Options&) -> Outcome {
          printUsage();
@@ -211,7 +235,13 @@ constexpr std::array<OptionRow, 12> optionTable{{
          options.replayPath = value;
          return std::nullopt;
      }},
+    {"continue", 0, true,
+     [](std::string_view value, Options& options) -> Outcome {
+         options.continuePath = value;
+         return std::nullopt;
+     }},
     {"speed", 0, true, takeSpeed},
+    {"at", 0, true, takeAt},
 }};
 
 // getopt_long's id of a table row: its letter, or past every character.
@@ -257,14 +287,23 @@ Outcome parse(int argc, char** argv, Options& options) {
     if (optind < argc) {
         return fail("unknown option: ", argv[optind]);
     }
-    if (!options.recordPath.empty() && !options.replayPath.empty()) {
-        return fail("a game is either recorded or played back, not both");
+    if (!options.continuePath.empty() &&
+        (!options.replayPath.empty() || !options.recordPath.empty())) {
+        return fail("--continue records on into its own file: no --replay or --record with it");
     }
     if (options.speed && options.replayPath.empty()) {
         return fail("--speed goes with --replay");
     }
-    if (options.place == Place::Headless && options.replayPath.empty()) {
-        return fail("--headless only plays a recording back: give --replay");
+    if (options.atMilliseconds &&
+        (options.place != Place::Headless || options.replayPath.empty())) {
+        return fail("--at goes with --headless --replay");
+    }
+    if (options.place == Place::Headless && options.replayPath.empty() &&
+        options.continuePath.empty()) {
+        return fail("--headless plays a kept game: give --replay or --continue");
+    }
+    if (options.place == Place::Headless && !options.recordPath.empty()) {
+        return fail("--headless records nothing: a game played on goes into --continue's file");
     }
     return std::nullopt;
 }
@@ -287,15 +326,74 @@ std::optional<brivantelo::Recording> loadRecording(const std::string& path) {
     return std::get<brivantelo::Recording>(std::move(result));
 }
 
-// A recording played back with no screen: the last screen goes to stdout.
+// Keys for a game played on with no screen: one name a line, as a recording has them, each
+// taken when the program looks for a key and has none. A line that names no key ends the
+// game there.
+class KeyLines {
+  public:
+    void feed(brivantelo::Machine& machine) {
+        if (!machine.waitingForKey() || !machine.keyboard.empty() || !fault_.empty()) {
+            return;
+        }
+        std::string name;
+        do {
+            if (!readLine(name)) {
+                throw brivantelo::ProgramClosed{brivantelo::Stop::InputEnded};
+            }
+        } while (name.empty());
+        if (!brivantelo::knownKeyName(name)) {
+            fault_ =
+                "standard input:" + std::to_string(number_) + ": unknown key " + name.substr(0, 24);
+            throw brivantelo::ProgramClosed{brivantelo::Stop::InputEnded};
+        }
+        brivantelo::deliverKey(machine.keyboard, name);
+    }
+
+    // What was wrong with the keys, or "".
+    const std::string& fault() const { return fault_; }
+
+  private:
+    // One line, without its line end and blanks around it; a line longer than any key's
+    // name is cut there and the rest of it passed over.
+    bool readLine(std::string& line) {
+        std::array<char, 64> buffer{};
+        if (std::fgets(buffer.data(), buffer.size(), stdin) == nullptr) {
+            return false;
+        }
+        ++number_;
+        line = buffer.data();
+        if (!line.empty() && line.back() != '\n') {
+            for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+            }
+        }
+        const auto first = line.find_first_not_of(" \t\r\n");
+        const auto last = line.find_last_not_of(" \t\r\n");
+        line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+        for (char& c : line) {
+            c = static_cast<unsigned char>(c) < ' ' ? '?' : c;
+        }
+        return true;
+    }
+
+    int number_ = 0;
+    std::string fault_;
+};
+
+// A game played with no screen: the screen at its end goes to stdout.
 int playHeadless(const brivantelo::Program& program) {
     brivantelo::Machine machine;
     brivantelo::HeadlessFrontEnd frontEnd;
+    KeyLines keys;
+    frontEnd.setWaitHook([&keys](brivantelo::Machine& m, double) { keys.feed(m); });
     try {
         brivantelo::runOn(machine, frontEnd, program);
     } catch (const brivantelo::BusyLoopDetected&) {
         std::fputs("brivantelo: the program stopped waiting\n", stderr);
         return 1;
+    }
+    if (!keys.fault().empty()) {
+        std::fprintf(stderr, "brivantelo: %s\n", keys.fault().c_str());
+        return 2;
     }
     std::fputs(brivantelo::screenText(machine.display).c_str(), stdout);
     return 0;
@@ -339,35 +437,108 @@ int play(Options& options, const brivantelo::Program& program) {
 
 }  // namespace
 
+// Opens FILE to record a new game into, or says why not.
+std::unique_ptr<brivantelo::RecordingFile> newRecordingFile(const std::string& path) {
+    std::string error;
+    auto file = brivantelo::RecordingFile::create(path, error);
+    if (!file) {
+        std::fprintf(stderr, "brivantelo: %s: cannot be written: %s\n", path.c_str(),
+                     error.c_str());
+    }
+    return file;
+}
+
+// The game kept in `path`, made ready to go on where it stopped, into the same file.
+std::optional<brivantelo::Program> continued(const std::string& path,
+                                             std::unique_ptr<brivantelo::RecordingFile>& file) {
+    auto recording = loadRecording(path);
+    if (!recording) {
+        return std::nullopt;
+    }
+    if (recording->ending == brivantelo::Recording::Ending::Ended) {
+        std::fprintf(stderr,
+                     "brivantelo: %s: this game ended by itself (left from the menu): it cannot "
+                     "be continued; --replay plays it\n",
+                     path.c_str());
+        return std::nullopt;
+    }
+    if (recording->version < brivantelo::recordingVersion) {
+        std::fprintf(stderr,
+                     "brivantelo: %s: made by an older version of brivantelo: it can be played "
+                     "back with --replay, not continued\n",
+                     path.c_str());
+        return std::nullopt;
+    }
+    std::string error;
+    file = brivantelo::RecordingFile::append(path, recording->wholeLength, error);
+    if (!file) {
+        std::fprintf(stderr, "brivantelo: %s: cannot be continued: %s\n", path.c_str(),
+                     error.c_str());
+        return std::nullopt;
+    }
+    return brivantelo::continuedProgram(brivantelo::runProgram, std::move(*recording), *file);
+}
+
+// The game kept in the --replay file, played back as the options say.
+std::optional<brivantelo::Program> replayed(const Options& options,
+                                            std::unique_ptr<brivantelo::RecordingFile>& file) {
+    auto recording = loadRecording(options.replayPath);
+    if (!recording) {
+        return std::nullopt;
+    }
+    const bool headless = options.place == Place::Headless;
+    brivantelo::Playback playback;
+    playback.speed = headless ? 0 : options.speed.value_or(1);
+    playback.viewerControls = !headless;
+    if (headless) {
+        playback.stopAtMilliseconds =
+            options.atMilliseconds.value_or(recording->lastKeyMilliseconds());
+    }
+    if (!options.recordPath.empty()) {
+        if (recording->version < brivantelo::recordingVersion) {
+            std::fprintf(stderr,
+                         "brivantelo: %s: made by an older version of brivantelo: it can be "
+                         "played back, not recorded on\n",
+                         options.replayPath.c_str());
+            return std::nullopt;
+        }
+        file = newRecordingFile(options.recordPath);
+        if (!file) {
+            return std::nullopt;
+        }
+        playback.recordInto = file.get();
+    }
+    return brivantelo::replayedProgram(brivantelo::runProgram, std::move(*recording), playback);
+}
+
 int main(int argc, char** argv) {
     Options options;
     if (const Outcome outcome = parse(argc, argv, options)) {
         return *outcome;
     }
-    brivantelo::Program program = brivantelo::runProgram;
-    if (!options.replayPath.empty()) {
-        auto recording = loadRecording(options.replayPath);
-        if (!recording) {
-            return 2;
-        }
-        const double speed = options.place == Place::Headless ? 0 : options.speed.value_or(1);
-        program = brivantelo::replayedProgram(program, std::move(*recording), speed);
-    }
     std::unique_ptr<brivantelo::RecordingFile> file;
-    if (!options.recordPath.empty()) {
-        std::string error;
-        file = brivantelo::RecordingFile::create(options.recordPath, error);
-        if (!file) {
-            std::fprintf(stderr, "brivantelo: %s: cannot be written: %s\n",
-                         options.recordPath.c_str(), error.c_str());
-            return 2;
+    std::optional<brivantelo::Program> program;
+    std::string recordPath = options.recordPath;
+    if (!options.continuePath.empty()) {
+        program = continued(options.continuePath, file);
+        recordPath = options.continuePath;
+    } else if (!options.replayPath.empty()) {
+        program = replayed(options, file);
+    } else if (!options.recordPath.empty()) {
+        file = newRecordingFile(options.recordPath);
+        if (file) {
+            program = brivantelo::recordedProgram(brivantelo::runProgram, *file);
         }
-        program = brivantelo::recordedProgram(program, *file);
+    } else {
+        program = brivantelo::runProgram;
     }
-    const int status = play(options, program);
+    if (!program) {
+        return 2;
+    }
+    const int status = play(options, *program);
     if (file && !file->error().empty()) {
         std::fprintf(stderr, "brivantelo: %s: the recording stopped short: %s\n",
-                     options.recordPath.c_str(), file->error().c_str());
+                     recordPath.c_str(), file->error().c_str());
         return status != 0 ? status : 1;
     }
     return status;

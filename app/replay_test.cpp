@@ -137,7 +137,10 @@ Played replay(const std::string& text) {
     HeadlessFrontEnd frontEnd;
     Played screens;
     watchScreens(frontEnd, screens);
-    runOn(machine, frontEnd, replayedProgram(runProgram, std::get<Recording>(std::move(read)), 0));
+    Playback atOnce;
+    atOnce.speed = 0;
+    runOn(machine, frontEnd,
+          replayedProgram(runProgram, std::get<Recording>(std::move(read)), atOnce));
     Played played = outcome(machine);
     played.screens = std::move(screens.screens);
     return played;

@@ -52,8 +52,10 @@ int main() {
         std::free(text);
         auto read = brivantelo::readRecording(replay);
         if (auto* recording = std::get_if<brivantelo::Recording>(&read)) {
-            return brivantelo::runInBrowser(
-                brivantelo::replayedProgram(brivantelo::runProgram, std::move(*recording), 1));
+            brivantelo::Playback playback;
+            playback.viewerControls = true;
+            return brivantelo::runInBrowser(brivantelo::replayedProgram(
+                brivantelo::runProgram, std::move(*recording), playback));
         }
         const auto& fault = std::get<brivantelo::RecordingFault>(read);
         brivantelo_page_refused(fault.line, fault.what.c_str());

@@ -46,6 +46,13 @@ void Clock::followHost(double speed) {
     hostOrigin_.reset();
 }
 
+double Clock::modelSecondsAt(double hostSeconds) const {
+    if (!paced_ || speed_ <= 0 || !hostOrigin_) {
+        return hostSeconds;
+    }
+    return modelOrigin_ + (hostSeconds - *hostOrigin_) * speed_;
+}
+
 void Clock::unpace() {
     paced_ = false;
     frontEndSeconds_ = 0;

@@ -45,6 +45,8 @@ class Clock {
     void followHost(double speed);
     void unpace();
     bool paced() const { return paced_; }
+    // A time of the front end's own, as the clock that follows it reckons it in the model's.
+    double modelSecondsAt(double hostSeconds) const;
     // Where a wait to `deadlineSeconds` that runs its full length ends: while paced, at the
     // first whole millisecond not before it, as the recording's front end ends it.
     double waitEndSeconds(double deadlineSeconds) const;

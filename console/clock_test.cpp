@@ -34,14 +34,14 @@ TEST(Clock, TimedWaitsEndAtTheFirstTickThatReadsTheirEnd) {
         float readsAtEnd;
     };
     const Case cases[] = {
-        {1000.001, 0.4F, 0.438560440, static_cast<float>(18208 / 18.2)},   // 8 ticks
-        {1000.054, 0.4F, 0.385560440, static_cast<float>(18208 / 18.2)},   // late in its tick
-        {1000.001, 3.0F, 3.020978022, static_cast<float>(18255 / 18.2)},   // 55 ticks
-        {1000.001, 1.0F, 1.042956044, static_cast<float>(18219 / 18.2)},   // 19 ticks
-        {1000.001, 2.5F, 2.526472527, static_cast<float>(18246 / 18.2)},   // 46 ticks
-        {1000.001, 5.0F, 4.999000000, static_cast<float>(18291 / 18.2)},   // 91 ticks
-        {86389.3, 0.4F, 0.425274725, 86389.7265625F},                       // 1/128 s steps
-        {86399.8, 0.4F, 0.419780220, static_cast<float>(4 / 18.2)},         // past midnight
+        {1000.001, 0.4F, 0.438560440, static_cast<float>(18208 / 18.2)},  // 8 ticks
+        {1000.054, 0.4F, 0.385560440, static_cast<float>(18208 / 18.2)},  // late in its tick
+        {1000.001, 3.0F, 3.020978022, static_cast<float>(18255 / 18.2)},  // 55 ticks
+        {1000.001, 1.0F, 1.042956044, static_cast<float>(18219 / 18.2)},  // 19 ticks
+        {1000.001, 2.5F, 2.526472527, static_cast<float>(18246 / 18.2)},  // 46 ticks
+        {1000.001, 5.0F, 4.999000000, static_cast<float>(18291 / 18.2)},  // 91 ticks
+        {86389.3, 0.4F, 0.425274725, 86389.7265625F},                     // 1/128 s steps
+        {86399.8, 0.4F, 0.419780220, static_cast<float>(4 / 18.2)},       // past midnight
         {86399.8, 3.0F, 3.002197802, static_cast<float>(51 / 18.2)},
         {86399.99, 5.0F, 5.010000000, 5.0F},
     };

@@ -39,9 +39,30 @@ class FrontEnd {
     }
 };
 
-// Thrown from a front end's pump or wait when the program must end at once (its window
-// was closed, its test ended); the main flow lets it pass and returns.
-struct ProgramClosed {};
+// Why a program was stopped from outside, as its recording notes it.
+enum class Stop {
+    Closed,         // its window or page was closed, its test ended
+    HungUp,         // its terminal hung up
+    Terminated,     // it was asked to end (SIGTERM)
+    ReplayStopped,  // Esc or q stopped the replay it was watched in
+    ReplayEnded,    // the replay it was watched in came to the end of its recording
+    InputEnded,     // the keys it was given ran out
+};
+
+// Thrown from a front end's pump or wait when the program must end at once; the main flow
+// lets it pass and returns.
+struct ProgramClosed {
+    Stop why = Stop::Closed;
+};
+
+// What a viewer of a replay is shown beside the PC's screen, where there is room for it.
+struct ReplayStatus {
+    bool replaying = false;
+    int speed = 1;
+    bool paused = false;
+
+    bool operator==(const ReplayStatus&) const = default;
+};
 
 class Machine {
   public:
@@ -50,6 +71,8 @@ class Machine {
     SoundTimeline sound;
     Clock clock;
     RandomGenerator random;
+    // Not the PC's: set while a recording is played back.
+    ReplayStatus replay;
 
     void attach(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
     FrontEnd* frontEnd() const { return frontEnd_; }

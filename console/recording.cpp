@@ -1,6 +1,7 @@
 #include "console/recording.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "console/clock.h"
@@ -150,156 +152,21 @@ std::string headerLine() {
     return std::string(recordingFormat) + " " + std::to_string(recordingVersion);
 }
 
-// Records what the program takes while it is played: paced time, and every key by name.
-class RecordingFrontEnd : public FrontEnd {
-  public:
-    explicit RecordingFrontEnd(FrontEnd& inner) : inner_(inner) {}
+constexpr std::array<std::pair<Stop, std::string_view>, 6> stopWords{{
+    {Stop::Closed, "closed"},
+    {Stop::HungUp, "hangup"},
+    {Stop::Terminated, "terminated"},
+    {Stop::ReplayStopped, "replay-stopped"},
+    {Stop::ReplayEnded, "replay-ended"},
+    {Stop::InputEnded, "input-ended"},
+}};
 
-    void pump(Machine& machine) override {
-        machine.clock.limitTo(machine.clock.elapsedSeconds());
-        inner_.pump(machine);
-    }
-
-    void waitUntil(Machine& machine, double deadlineSeconds) override {
-        Clock& clock = machine.clock;
-        const double start = clock.elapsedSeconds();
-        const double target = millisecondDeadline(deadlineSeconds, start);
-        // A poll for a key ends when one comes; any other wait only at its end, so that the
-        // program sees the same steps again when it is played back.
-        const bool keyWait = machine.waitingForKey();
-        clock.limitTo(target);
-        while (clock.elapsedSeconds() < target) {
-            const bool hadKey = !machine.keyboard.empty();
-            inner_.waitUntil(machine, target);
-            if (keyWait && !hadKey && !machine.keyboard.empty()) {
-                // The key comes a millisecond after the last look at least: played back, it
-                // must not be there yet at that look.
-                clock.advanceTo(start + 0.001);
-                break;
-            }
-        }
-        clock.limitTo(clock.elapsedSeconds());
-    }
-
-    // The front end sleeps on its own clock while the model's stays where it slept from; the
-    // machine then runs the polls slept through, in whole milliseconds, up to the time woken
-    // at, and the poll that holds it goes on in waitUntil above, which ends it for the input
-    // that woke it or at its end as any other.
-    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override {
-        Clock& clock = machine.clock;
-        const double start = clock.elapsedSeconds();
-        clock.limitTo(start);
-        const auto woke = inner_.sleepWhileIdle(machine, limitSeconds);
-        if (!woke) {
-            return std::nullopt;
-        }
-        return std::max(start, floorToMillisecond(std::min(*woke, limitSeconds)));
-    }
-
-    // What the front end is to sleep until, on the model's clock, for its own time to reach
-    // `target` at `speed` times the pace: it reckons from the model's clock, which can be
-    // held behind its own.
-    static double frontEndDeadline(const Clock& clock, double target, double speed) {
-        const double left = std::max(0.0, target - clock.frontEndSeconds());
-        return clock.elapsedSeconds() + left / speed;
-    }
-
-  private:
-    FrontEnd& inner_;
-};
-
-// Plays a recording back: the clock goes from one of the program's waits to the next, keys
-// come at their times, and the front end shows it all at the recorded pace.
-class ReplayFrontEnd : public FrontEnd {
-  public:
-    ReplayFrontEnd(FrontEnd& inner, const Recording& recording, double speed)
-        : inner_(inner), recording_(recording), speed_(speed) {}
-
-    void pump(Machine& machine) override {
-        machine.clock.limitTo(machine.clock.elapsedSeconds());
-        withoutPlayerKeys(machine, [&] { inner_.pump(machine); });
-        deliverDue(machine);
-    }
-
-    void waitUntil(Machine& machine, double deadlineSeconds) override {
-        Clock& clock = machine.clock;
-        double target = millisecondDeadline(deadlineSeconds, clock.elapsedSeconds());
-        if (machine.waitingForKey()) {
-            if (const auto key = nextKeySeconds()) {
-                target = std::min(target, std::max(*key, clock.elapsedSeconds()));
-            }
-        }
-        const double end = millisecondsToSeconds(recording_.endMilliseconds);
-        const bool ending = next_ == recording_.keys.size() && target >= end;
-        if (ending) {
-            target = std::max(end, clock.elapsedSeconds());
-        }
-        clock.limitTo(target);
-        while (clock.elapsedSeconds() < target) {
-            const double deadline =
-                speed_ > 0 ? RecordingFrontEnd::frontEndDeadline(clock, target, speed_) : target;
-            withoutPlayerKeys(machine, [&] { inner_.waitUntil(machine, deadline); });
-        }
-        clock.limitTo(clock.elapsedSeconds());
-        if (ending) {
-            // The recording ends here, as the game did then.
-            throw ProgramClosed{};
-        }
-        deliverDue(machine);
-    }
-
-  private:
-    std::optional<double> nextKeySeconds() const {
-        for (std::size_t i = next_; i < recording_.keys.size(); ++i) {
-            const std::string& name = recording_.keys[i].name;
-            if (name != breakName && name != refusedName) {
-                return millisecondsToSeconds(recording_.keys[i].milliseconds);
-            }
-        }
-        return std::nullopt;
-    }
-
-    void deliverDue(Machine& machine) {
-        while (next_ < recording_.keys.size() &&
-               millisecondsToSeconds(recording_.keys[next_].milliseconds) <=
-                   machine.clock.elapsedSeconds()) {
-            deliverKey(machine.keyboard, recording_.keys[next_].name);
-            ++next_;
-        }
-    }
-
-    // The front end hands what the player types to a keyboard of its own: none of it reaches
-    // the game, and Esc or q stops the replay.
-    template <typename Step>
-    void withoutPlayerKeys(Machine& machine, const Step& step) {
-        {
-            struct Swapped {
-                Keyboard& a;
-                Keyboard& b;
-                Swapped(Keyboard& x, Keyboard& y) : a(x), b(y) { std::swap(a, b); }
-                ~Swapped() { std::swap(a, b); }
-                Swapped(const Swapped&) = delete;
-                Swapped& operator=(const Swapped&) = delete;
-            } swapped(machine.keyboard, playerKeys_);
-            step();
-        }
-        bool stop = false;
-        for (std::string key = playerKeys_.take(); !key.empty(); key = playerKeys_.take()) {
-            stop = stop || key == "\x1b" || key == "q" || key == "Q";
-        }
-        playerKeys_.takeBreaks();
-        playerKeys_.takeRefusals();
-        if (stop) {
-            throw ProgramClosed{};
-        }
-    }
-
-    FrontEnd& inner_;
-    const Recording& recording_;
-    double speed_;
-    std::size_t next_ = 0;
-    Keyboard playerKeys_;
-};
+// A stop line's word: a few small letters and dashes, so that a later version's words read.
+bool isStopWord(std::string_view word) {
+    return !word.empty() && word.size() <= 24 && std::all_of(word.begin(), word.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || c == '-';
+    });
+}
 
 // Turns the pacing on for a run, and off on every way out.
 class PacedClock {
@@ -331,7 +198,372 @@ class WaitsOf {
     Clock::TimedWaits before_;
 };
 
+// Writes what the program takes into a recording, from `start` on, and how it ended.
+class Recorder {
+  public:
+    Recorder(Machine& machine, RecordingWriter& writer) : machine_(machine), writer_(writer) {}
+    ~Recorder() { machine_.keyboard.listen(nullptr); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    // The start line; the start is kept to the hundredth, so that the program starts from
+    // the very time written.
+    void writeStart() {
+        const long long start =
+            std::llround(machine_.clock.timeOfDayAtStart() * 100) % hundredthsPerDay;
+        machine_.clock.setTimeOfDayAtStart(static_cast<double>(start) / 100.0);
+        writer_.writeLine("start " + timeOfDayText(start));
+    }
+
+    void start() {
+        machine_.keyboard.listen([this](const std::string& key, int breaks, int refusals) {
+            if (const auto name = keyName(machine_.keyboard, key)) {
+                line(*name);
+            }
+            for (int i = 0; i < breaks; ++i) {
+                line(breakName);
+            }
+            for (int i = 0; i < refusals; ++i) {
+                line(refusedName);
+            }
+        });
+    }
+
+    // An end line when the program ended by itself, a stop line when it was stopped.
+    void finish(std::optional<Stop> stopped, int version) {
+        machine_.keyboard.listen(nullptr);
+        const std::string now = std::to_string(wholeMilliseconds(machine_.clock.elapsedSeconds()));
+        // Version 1 knows no stop lines.
+        if (stopped && version >= 2) {
+            writer_.writeLine("stop " + now + " " + std::string(stopWord(*stopped)));
+        } else {
+            writer_.writeLine("end " + now);
+        }
+    }
+
+  private:
+    void line(std::string_view name) {
+        writer_.writeLine(std::to_string(wholeMilliseconds(machine_.clock.elapsedSeconds())) + " " +
+                          std::string(name));
+    }
+
+    Machine& machine_;
+    RecordingWriter& writer_;
+};
+
+// Notes how the program was stopped from outside, on its way out.
+template <typename Step>
+auto notingStop(std::optional<Stop>& stopped, const Step& step) {
+    try {
+        return step();
+    } catch (const ProgramClosed& closed) {
+        stopped = closed.why;
+        throw;
+    }
+}
+
+// Records what the program takes while it is played: paced time, and every key by name.
+// With a clock that follows the front end's from where a replay left it, the front end's
+// times are turned into the model's.
+class RecordingFrontEnd : public FrontEnd {
+  public:
+    explicit RecordingFrontEnd(FrontEnd& inner) : inner_(inner) {}
+
+    void pump(Machine& machine) override {
+        notingStop(stopped, [&] {
+            machine.clock.limitTo(machine.clock.elapsedSeconds());
+            inner_.pump(machine);
+        });
+    }
+
+    void waitUntil(Machine& machine, double deadlineSeconds) override {
+        notingStop(stopped, [&] { wait(machine, deadlineSeconds); });
+    }
+
+    // The front end sleeps on its own clock while the model's stays where it slept from; the
+    // machine then runs the polls slept through, in whole milliseconds, up to the time woken
+    // at, and the poll that holds it goes on in waitUntil above, which ends it for the input
+    // that woke it or at its end as any other.
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override {
+        return notingStop(stopped, [&]() -> std::optional<double> {
+            Clock& clock = machine.clock;
+            const double start = clock.elapsedSeconds();
+            clock.limitTo(start);
+            const auto woke = inner_.sleepWhileIdle(machine, limitSeconds);
+            if (!woke) {
+                return std::nullopt;
+            }
+            const double modelWoke = clock.modelSecondsAt(*woke);
+            return std::max(start, floorToMillisecond(std::min(modelWoke, limitSeconds)));
+        });
+    }
+
+    // What the front end is to sleep until, on the model's clock, for its own time to reach
+    // `target` at `speed` times the pace: it reckons from the model's clock, which can be
+    // held behind its own.
+    static double frontEndDeadline(const Clock& clock, double target, double speed) {
+        const double left = std::max(0.0, target - clock.frontEndSeconds());
+        return clock.elapsedSeconds() + left / speed;
+    }
+
+    // How the program was stopped from outside, once it has been.
+    std::optional<Stop> stopped;
+
+  private:
+    void wait(Machine& machine, double deadlineSeconds) {
+        Clock& clock = machine.clock;
+        const double start = clock.elapsedSeconds();
+        const double target = millisecondDeadline(deadlineSeconds, start);
+        // A poll for a key ends when one comes; any other wait only at its end, so that the
+        // program sees the same steps again when it is played back.
+        const bool keyWait = machine.waitingForKey();
+        clock.limitTo(target);
+        while (clock.elapsedSeconds() < target) {
+            const bool hadKey = !machine.keyboard.empty();
+            inner_.waitUntil(machine, frontEndDeadline(clock, target, 1));
+            if (keyWait && !hadKey && !machine.keyboard.empty()) {
+                // The key comes a millisecond after the last look at least: played back, it
+                // must not be there yet at that look.
+                clock.catchUpTo(std::max(clock.elapsedSeconds(), start + 0.001));
+                break;
+            }
+        }
+        clock.limitTo(clock.elapsedSeconds());
+    }
+
+    FrontEnd& inner_;
+};
+
+// Plays a recording back: the clock goes from one of the program's waits to the next, keys
+// come at their times, and the front end shows it all at the recorded pace. Where the game
+// is taken over (by the viewer, or where a game continued stopped), it goes on live, and
+// recorded, from there.
+class PlaybackFrontEnd : public FrontEnd {
+  public:
+    // How it plays: shown at a speed, or at once and unseen up to where it goes live.
+    enum class Mode { Shown, Unseen };
+
+    PlaybackFrontEnd(FrontEnd& inner, const Recording& recording, Mode mode,
+                     const Playback& playback, long long stopMilliseconds)
+        : inner_(inner),
+          liveFrontEnd_(inner),
+          recording_(recording),
+          mode_(mode),
+          playback_(playback),
+          speed_(playback.speed),
+          stopSeconds_(millisecondsToSeconds(stopMilliseconds)) {}
+
+    // At the stop the game goes on live rather than ending: a continued game.
+    void goLiveAtStop(Recorder& recorder) { liveAtStop_ = &recorder; }
+    // Tab takes the game over into this recorder (or unrecorded without one).
+    void takeOverInto(Recorder* recorder) { takeOverRecorder_ = recorder; }
+
+    bool isLive() const { return isLive_; }
+    // How the program was stopped from outside, once it has been.
+    std::optional<Stop> stopped() const { return isLive_ ? liveFrontEnd_.stopped : stopped_; }
+
+    void pump(Machine& machine) override {
+        if (isLive_) {
+            liveFrontEnd_.pump(machine);
+            return;
+        }
+        notingStop(stopped_, [&] {
+            machine.clock.limitTo(machine.clock.elapsedSeconds());
+            if (mode_ == Mode::Shown) {
+                viewerStep(machine, [&] { inner_.pump(machine); });
+            }
+            deliverDue(machine);
+        });
+        if (isLive_) {
+            liveFrontEnd_.pump(machine);
+        }
+    }
+
+    void waitUntil(Machine& machine, double deadlineSeconds) override {
+        if (!isLive_) {
+            notingStop(stopped_, [&] { replayWait(machine, deadlineSeconds); });
+        }
+        if (isLive_ && machine.clock.elapsedSeconds() < deadlineSeconds) {
+            liveFrontEnd_.waitUntil(machine, deadlineSeconds);
+        }
+    }
+
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override {
+        return isLive_ ? liveFrontEnd_.sleepWhileIdle(machine, limitSeconds) : std::nullopt;
+    }
+
+  private:
+    void replayWait(Machine& machine, double deadlineSeconds) {
+        Clock& clock = machine.clock;
+        double target = millisecondDeadline(deadlineSeconds, clock.elapsedSeconds());
+        if (machine.waitingForKey()) {
+            if (const auto key = nextKeySeconds()) {
+                target = std::min(target, std::max(*key, clock.elapsedSeconds()));
+            }
+        }
+        const auto key = nextKeySeconds();
+        const bool stopping = (!key || *key > stopSeconds_) && target >= stopSeconds_;
+        if (stopping) {
+            target = std::max(stopSeconds_, clock.elapsedSeconds());
+        }
+        clock.limitTo(target);
+        while (clock.elapsedSeconds() < target && !isLive_) {
+            if (mode_ == Mode::Unseen) {
+                clock.advanceTo(target);
+            } else if (paused_) {
+                // The model's clock stands still; the front end sleeps till the viewer acts.
+                clock.limitTo(clock.elapsedSeconds());
+                viewerStep(machine, [&] {
+                    inner_.waitUntil(machine, clock.elapsedSeconds() + pausedSleepSeconds);
+                });
+                clock.limitTo(paused_ ? clock.elapsedSeconds() : target);
+            } else {
+                const double deadline =
+                    speed_ > 0 ? RecordingFrontEnd::frontEndDeadline(clock, target, speed_)
+                               : target;
+                viewerStep(machine, [&] { inner_.waitUntil(machine, deadline); });
+            }
+        }
+        if (isLive_) {
+            return;
+        }
+        clock.limitTo(clock.elapsedSeconds());
+        deliverDue(machine);
+        if (stopping) {
+            if (liveAtStop_ != nullptr) {
+                goLive(machine, liveAtStop_);
+                return;
+            }
+            // The recording stops here, as the game did then.
+            throw ProgramClosed{Stop::ReplayEnded};
+        }
+    }
+
+    std::optional<double> nextKeySeconds() const {
+        for (std::size_t i = next_; i < recording_.keys.size(); ++i) {
+            const std::string& name = recording_.keys[i].name;
+            if (name != breakName && name != refusedName) {
+                return millisecondsToSeconds(recording_.keys[i].milliseconds);
+            }
+        }
+        return std::nullopt;
+    }
+
+    void deliverDue(Machine& machine) {
+        while (next_ < recording_.keys.size() &&
+               millisecondsToSeconds(recording_.keys[next_].milliseconds) <=
+                   std::min(machine.clock.elapsedSeconds(), stopSeconds_)) {
+            deliverKey(machine.keyboard, recording_.keys[next_].name);
+            ++next_;
+        }
+    }
+
+    // From here on the game is live: the front end's keys are the program's, its clock
+    // follows the front end's at the pace played, and what the program takes is recorded.
+    void goLive(Machine& machine, Recorder* recorder) {
+        isLive_ = true;
+        machine.replay = {};
+        if (mode_ == Mode::Unseen) {
+            machine.sound.forgetEndedBy(machine.clock.elapsedSeconds());
+        }
+        machine.clock.followHost(1);
+        machine.clock.limitTo(machine.clock.elapsedSeconds());
+        if (recorder != nullptr) {
+            recorder->start();
+        }
+    }
+
+    // A step of the front end: what the player types is not the game's but the viewer's.
+    template <typename Step>
+    void viewerStep(Machine& machine, const Step& step) {
+        {
+            struct Swapped {
+                Keyboard& a;
+                Keyboard& b;
+                Swapped(Keyboard& x, Keyboard& y) : a(x), b(y) { std::swap(a, b); }
+                ~Swapped() { std::swap(a, b); }
+                Swapped(const Swapped&) = delete;
+                Swapped& operator=(const Swapped&) = delete;
+            } swapped(machine.keyboard, viewerKeys_);
+            step();
+        }
+        bool stop = false;
+        bool takeOver = false;
+        for (std::string key = viewerKeys_.take(); !key.empty(); key = viewerKeys_.take()) {
+            stop = stop || key == "\x1b" || key == "q" || key == "Q";
+            if (playback_.viewerControls) {
+                takeOver = takeOver || key == "\t";
+                viewerKey(machine, key);
+            }
+        }
+        viewerKeys_.takeBreaks();
+        viewerKeys_.takeRefusals();
+        if (stop) {
+            throw ProgramClosed{Stop::ReplayStopped};
+        }
+        if (takeOver) {
+            goLive(machine, takeOverRecorder_);
+        } else {
+            showStatus(machine);
+        }
+    }
+
+    void viewerKey(Machine& machine, const std::string& key) {
+        if (key == " ") {
+            paused_ = !paused_;
+            if (!paused_) {
+                // The clock goes on from where it stands.
+                machine.clock.followHost(speed_);
+            }
+            return;
+        }
+        const double before = speed_;
+        if (key == "+" || key == "=") {
+            const auto faster = std::upper_bound(replaySpeeds.begin(), replaySpeeds.end(), speed_);
+            speed_ = faster == replaySpeeds.end() ? speed_ : *faster;
+        } else if (key == "-") {
+            const auto slower = std::lower_bound(replaySpeeds.begin(), replaySpeeds.end(), speed_);
+            speed_ = slower == replaySpeeds.begin() ? speed_ : *(slower - 1);
+        }
+        if (speed_ != before) {
+            // The clock goes on from where it stands, at the new pace.
+            machine.clock.followHost(speed_);
+        }
+    }
+
+    void showStatus(Machine& machine) const {
+        machine.replay = {true, static_cast<int>(std::lround(speed_)), paused_};
+    }
+
+    // A paused replay's front end wakes this often by itself (model seconds).
+    static constexpr double pausedSleepSeconds = 1;
+
+    FrontEnd& inner_;
+    RecordingFrontEnd liveFrontEnd_;
+    const Recording& recording_;
+    Mode mode_;
+    Playback playback_;
+    double speed_;
+    double stopSeconds_;
+    bool paused_ = false;
+    bool isLive_ = false;
+    Recorder* liveAtStop_ = nullptr;
+    Recorder* takeOverRecorder_ = nullptr;
+    std::optional<Stop> stopped_;
+    std::size_t next_ = 0;
+    Keyboard viewerKeys_;
+};
+
 }  // namespace
+
+std::string_view stopWord(Stop why) {
+    for (const auto& [stop, word] : stopWords) {
+        if (stop == why) {
+            return word;
+        }
+    }
+    return "closed";
+}
 
 std::optional<std::string> keyName(const Keyboard& keyboard, const std::string& key) {
     if (key.empty()) {
@@ -377,8 +609,8 @@ std::string readHeader(std::string_view head, std::string_view rest, Recording& 
     if (!version || *version < oldestRecordingVersion || *version > recordingVersion ||
         rest.front() == '0') {
         return "unknown version " + quoted(rest) + " (this program reads " +
-               std::to_string(oldestRecordingVersion) + " to " +
-               std::to_string(recordingVersion) + ")";
+               std::to_string(oldestRecordingVersion) + " to " + std::to_string(recordingVersion) +
+               ")";
     }
     recording.version = static_cast<int>(*version);
     return {};
@@ -393,9 +625,9 @@ std::string readStart(std::string_view head, std::string_view rest, Recording& r
     return {};
 }
 
-std::string readKeyOrEnd(std::string_view head, std::string_view rest, Recording& recording,
-                         bool& ended) {
-    const long long last = recording.keys.empty() ? 0 : recording.keys.back().milliseconds;
+// A key line, a stop line (after which a continued game goes on) or the end line.
+std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recording& recording,
+                             long long& last) {
     if (head == "end") {
         const auto end = numberOf(rest);
         if (!end) {
@@ -404,8 +636,25 @@ std::string readKeyOrEnd(std::string_view head, std::string_view rest, Recording
         if (*end < last) {
             return "the end comes before the last key";
         }
+        recording.ending = Recording::Ending::Ended;
         recording.endMilliseconds = *end;
-        ended = true;
+        return {};
+    }
+    if (head == "stop" && recording.version >= 2) {
+        const std::size_t blank = rest.find(' ');
+        const auto stop = numberOf(rest.substr(0, blank));
+        const std::string_view word =
+            blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        if (!stop || !isStopWord(word)) {
+            return "garbled stop line (stop, milliseconds and how)";
+        }
+        if (*stop < last) {
+            return "the stop comes before the last key";
+        }
+        recording.ending = Recording::Ending::Stopped;
+        recording.endMilliseconds = *stop;
+        recording.stopWord = word;
+        last = *stop;
         return {};
     }
     const auto milliseconds = numberOf(head);
@@ -419,23 +668,31 @@ std::string readKeyOrEnd(std::string_view head, std::string_view rest, Recording
         return "unknown key " + quoted(rest);
     }
     recording.keys.push_back({*milliseconds, std::string(rest)});
+    recording.ending = Recording::Ending::Cut;
+    recording.endMilliseconds = *milliseconds;
+    last = *milliseconds;
     return {};
 }
 
 }  // namespace
 
 std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
+    // A last line without its line end was cut short while it was written: it is left out.
+    const std::size_t whole = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
+    text = text.substr(0, whole);
     if (text.empty()) {
         return RecordingFault{1, "the file is empty"};
     }
     Recording recording;
+    recording.ending = Recording::Ending::Cut;
+    recording.wholeLength = whole;
     int number = 0;
-    bool ended = false;
+    long long last = 0;
     while (!text.empty()) {
         ++number;
         const std::size_t newline = text.find('\n');
         std::string_view line = text.substr(0, newline);
-        text = newline == std::string_view::npos ? std::string_view() : text.substr(newline + 1);
+        text = text.substr(newline + 1);
         if (line.ends_with('\r')) {
             line.remove_suffix(1);
         }
@@ -444,34 +701,69 @@ std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
         const std::string_view rest =
             blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
         std::string what;
-        if (ended) {
+        if (number > 2 && recording.ending == Recording::Ending::Ended) {
             what = "a line after the end line";
         } else if (number == 1) {
             what = readHeader(head, rest, recording);
         } else if (number == 2) {
             what = readStart(head, rest, recording);
         } else {
-            what = readKeyOrEnd(head, rest, recording, ended);
+            what = readKeyStopOrEnd(head, rest, recording, last);
         }
         if (!what.empty()) {
             return RecordingFault{number, std::move(what)};
         }
     }
-    if (!ended) {
-        return RecordingFault{number + 1, "cut short: no end line"};
+    if (number < 2) {
+        return RecordingFault{2, "cut short: no start line"};
     }
     return recording;
 }
 
+namespace {
+
+// Whether the file at `descriptor` is held by another program writing it; takes it if not.
+bool lockFile(int descriptor) {
+    return flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+constexpr const char* heldElsewhere = "another brivantelo is playing this game";
+
+}  // namespace
+
 std::unique_ptr<RecordingFile> RecordingFile::create(const std::string& path, std::string& error) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int descriptor =
+        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0) {
+        error = errno == EEXIST ? "a game is kept there already (--continue goes on with it)"
+                                : std::strerror(errno);
+        return nullptr;
+    }
+    lockFile(descriptor);
+    std::unique_ptr<RecordingFile> file(new RecordingFile(descriptor, 0));
+    if (!file->writeLine(headerLine())) {
+        error = file->error();
+        return nullptr;
+    }
+    return file;
+}
+
+std::unique_ptr<RecordingFile> RecordingFile::append(const std::string& path,
+                                                     std::size_t wholeLength, std::string& error) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
         error = std::strerror(errno);
         return nullptr;
     }
-    std::unique_ptr<RecordingFile> file(new RecordingFile(descriptor));
-    if (!file->writeLine(headerLine())) {
-        error = file->error();
+    std::unique_ptr<RecordingFile> file(
+        new RecordingFile(descriptor, static_cast<long long>(wholeLength)));
+    if (!lockFile(descriptor)) {
+        error = heldElsewhere;
+        return nullptr;
+    }
+    if (ftruncate(descriptor, static_cast<off_t>(wholeLength)) != 0 ||
+        lseek(descriptor, static_cast<off_t>(wholeLength), SEEK_SET) < 0) {
+        error = std::strerror(errno);
         return nullptr;
     }
     return file;
@@ -504,62 +796,110 @@ RecordingText::RecordingText() {
     writeLine(headerLine());
 }
 
+RecordingText::RecordingText(std::string kept) : text_(std::move(kept)) {
+    const std::size_t whole = text_.rfind('\n');
+    text_.resize(whole == std::string::npos ? 0 : whole + 1);
+}
+
 bool RecordingText::writeLine(std::string_view line) {
     text_ += line;
     text_ += '\n';
     return true;
 }
 
+namespace {
+
+// Runs `program` on `frontEnd` and writes how it ended, whichever way it does.
+void runRecorded(Machine& machine, FrontEnd& frontEnd, const Program& program, Recorder* recorder,
+                 const std::function<std::optional<Stop>()>& stopped, int version) {
+    try {
+        runOn(machine, frontEnd, program);
+    } catch (const ProgramClosed& closed) {
+        if (recorder != nullptr) {
+            recorder->finish(stopped().value_or(closed.why), version);
+        }
+        return;
+    }
+    if (recorder != nullptr) {
+        recorder->finish(stopped(), version);
+    }
+}
+
+}  // namespace
+
 Program recordedProgram(Program program, RecordingWriter& writer) {
     return [program = std::move(program), &writer](Machine& machine) {
-        // The start is kept to the hundredth: the program starts from the very time written.
-        const long long start =
-            std::llround(machine.clock.timeOfDayAtStart() * 100) % hundredthsPerDay;
-        machine.clock.setTimeOfDayAtStart(static_cast<double>(start) / 100.0);
-        writer.writeLine("start " + timeOfDayText(start));
-        const auto line = [&](std::string_view name) {
-            writer.writeLine(std::to_string(wholeMilliseconds(machine.clock.elapsedSeconds())) +
-                             " " + std::string(name));
-        };
-        machine.keyboard.listen([&](const std::string& key, int breaks, int refusals) {
-            if (const auto name = keyName(machine.keyboard, key)) {
-                line(*name);
-            }
-            for (int i = 0; i < breaks; ++i) {
-                line(breakName);
-            }
-            for (int i = 0; i < refusals; ++i) {
-                line(refusedName);
-            }
-        });
-        struct Unlisten {
-            Keyboard& keyboard;
-            ~Unlisten() { keyboard.listen(nullptr); }
-        } unlisten{machine.keyboard};
+        Recorder recorder(machine, writer);
+        recorder.writeStart();
+        recorder.start();
         const PacedClock paced(machine.clock);
         RecordingFrontEnd frontEnd(*machine.frontEnd());
-        runOn(machine, frontEnd, program);
-        writer.writeLine("end " +
-                         std::to_string(wholeMilliseconds(machine.clock.elapsedSeconds())));
+        runRecorded(
+            machine, frontEnd, program, &recorder, [&] { return frontEnd.stopped; },
+            recordingVersion);
     };
 }
 
-Program replayedProgram(Program program, Recording recording, double speed) {
+Program replayedProgram(Program program, Recording recording, Playback playback) {
     return [program = std::move(program), recording = std::move(recording),
-            speed](Machine& machine) {
+            playback](Machine& machine) {
         machine.clock.setTimeOfDayAtStart(static_cast<double>(recording.startHundredths) / 100.0);
         const PacedClock paced(machine.clock);
         const WaitsOf waits(machine.clock, recording.version);
-        if (speed > 0) {
-            machine.clock.followHost(speed);
+        if (playback.speed > 0) {
+            machine.clock.followHost(playback.speed);
         }
-        ReplayFrontEnd frontEnd(*machine.frontEnd(), recording, speed);
-        try {
-            runOn(machine, frontEnd, program);
-        } catch (const ProgramClosed&) {
-            // The recording has ended, or the player stopped it.
+        // A game recorded on goes on in this version's file: one made with other waits is
+        // watched only.
+        std::optional<Recorder> recorder;
+        if (playback.recordInto != nullptr && recording.version == recordingVersion) {
+            recorder.emplace(machine, *playback.recordInto);
+            recorder->writeStart();
+            recorder->start();
         }
+        const long long natural = recording.ending == Recording::Ending::Ended
+                                      ? recording.endMilliseconds
+                                      : recording.continuePoint();
+        const long long stop = std::min(playback.stopAtMilliseconds.value_or(natural), natural);
+        PlaybackFrontEnd frontEnd(*machine.frontEnd(), recording, PlaybackFrontEnd::Mode::Shown,
+                                  playback, stop);
+        frontEnd.takeOverInto(recorder ? &*recorder : nullptr);
+        if (playback.speed > 0) {
+            machine.replay = {true, static_cast<int>(std::lround(playback.speed)), false};
+        }
+        runRecorded(
+            machine, frontEnd, program, recorder ? &*recorder : nullptr,
+            [&] { return frontEnd.stopped(); }, recording.version);
+        machine.replay = {};
     };
+}
+
+Program continuedProgram(Program program, Recording recording, RecordingWriter& writer) {
+    return [program = std::move(program), recording = std::move(recording),
+            &writer](Machine& machine) {
+        machine.clock.setTimeOfDayAtStart(static_cast<double>(recording.startHundredths) / 100.0);
+        const PacedClock paced(machine.clock);
+        const WaitsOf waits(machine.clock, recording.version);
+        Recorder recorder(machine, writer);
+        Playback atOnce;
+        atOnce.speed = 0;
+        PlaybackFrontEnd frontEnd(*machine.frontEnd(), recording, PlaybackFrontEnd::Mode::Unseen,
+                                  atOnce, recording.continuePoint());
+        frontEnd.goLiveAtStop(recorder);
+        runRecorded(
+            machine, frontEnd, program, &recorder, [&] { return frontEnd.stopped(); },
+            recording.version);
+    };
+}
+
+std::string replayStatusText(const ReplayStatus& status) {
+    if (!status.replaying) {
+        return {};
+    }
+    return "Replica " + std::to_string(status.speed) + "\u00d7" +
+           (status.paused ? " \u00b7 in pausa" : "") +
+           " \u00b7 Spazio: pausa \u00b7 +/-: velocit\u00e0 \u00b7 Tab: gioca da qui \u00b7 Esc: "
+           "esci";
 }
 
 }  // namespace brivantelo

@@ -7,13 +7,19 @@
 //     2780 1                     key, and the key's name
 //     2911 Enter
 //     ...
-//     end 65120                  the model time at which the program ended
+//     end 65120                  the model time at which the program ended by itself
+// A program stopped from outside ends its recording with a stop line instead, saying how
+// ("stop 65120 closed"); one that was killed leaves its keys and nothing after them. Either
+// can be continued: the game goes on from there in the same file, after the stop line, so
+// that the file is always one whole game.
+//
 // The program takes nothing else from outside, so the same keys at the same times give the
 // same game again. Both while recording and while playing back, the clock moves in whole
 // milliseconds and only as far as the program's waits, so that these times give back
 // exactly the times the program saw.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -28,8 +34,8 @@
 namespace brivantelo {
 
 inline constexpr std::string_view recordingFormat = "brivantelo-recording";
-// Version 2: the timed waits end on the clock's ticks; a version 1 game replays with the
-// exact waits it was made with.
+// Version 2: the timed waits end on the clock's ticks, and a program stopped from outside
+// says so. A version 1 game replays with the exact waits it was made with.
 inline constexpr int recordingVersion = 2;
 inline constexpr int oldestRecordingVersion = 1;
 
@@ -43,8 +49,28 @@ struct Recording {
     // The time of day at the start, in hundredths of a second since midnight.
     long long startHundredths = 0;
     std::vector<RecordedKey> keys;
+    // How the text ends: the program ended by itself (an end line), it was stopped from
+    // outside (a stop line), or it was cut off (killed: its last line is a key or the start).
+    enum class Ending { Ended, Stopped, Cut };
+    Ending ending = Ending::Ended;
+    // The time of the end or stop line; for a cut recording, that of its last key.
     long long endMilliseconds = 0;
+    // How a stopped game was stopped ("closed", "hangup" ...).
+    std::string stopWord;
+    // The length of the text up to its last whole line: a line cut by a kill is left out, and
+    // a game continued goes on from there.
+    std::size_t wholeLength = 0;
+
+    // The time of the last key, or 0 without keys.
+    long long lastKeyMilliseconds() const { return keys.empty() ? 0 : keys.back().milliseconds; }
+    // Where a game continued goes on: where it was stopped, or after its last key.
+    long long continuePoint() const {
+        return ending == Ending::Stopped ? endMilliseconds : lastKeyMilliseconds();
+    }
 };
+
+// The word a stop line gives for how the program was stopped.
+std::string_view stopWord(Stop why);
 
 // Why a text is not a recording: the line at fault (counted from 1) and what is wrong there.
 struct RecordingFault {
@@ -53,7 +79,7 @@ struct RecordingFault {
 };
 
 // Reads a whole recording, or the first fault in it: a recording is played whole or not at
-// all.
+// all. Only a last line without its line end (a write cut short) is left out.
 std::variant<Recording, RecordingFault> readRecording(std::string_view text);
 
 // The name a key's text has in a recording: "Enter", "F1", "Ctrl+C", "Space", or the
@@ -77,9 +103,13 @@ class RecordingWriter {
 // killed leaves the lines up to its last key, and a short write is taken back.
 class RecordingFile : public RecordingWriter {
   public:
-    // Creates the file (emptying one that is there) and writes the first line; nothing, with
-    // `error` set, when that cannot be done.
+    // Creates the file and writes the first line; nothing, with `error` set, when that cannot
+    // be done. A file that is there already is a game kept: it is never written over.
     static std::unique_ptr<RecordingFile> create(const std::string& path, std::string& error);
+    // Opens a kept game to go on with it after its first `wholeLength` bytes (a line cut by
+    // a kill is taken off). While one program writes a file, another cannot open it.
+    static std::unique_ptr<RecordingFile> append(const std::string& path, std::size_t wholeLength,
+                                                 std::string& error);
     ~RecordingFile() override;
     RecordingFile(const RecordingFile&) = delete;
     RecordingFile& operator=(const RecordingFile&) = delete;
@@ -89,9 +119,9 @@ class RecordingFile : public RecordingWriter {
     const std::string& error() const { return error_; }
 
   private:
-    explicit RecordingFile(int descriptor) : descriptor_(descriptor) {}
+    RecordingFile(int descriptor, long long written) : descriptor_(descriptor), written_(written) {}
     int descriptor_;
-    long long written_ = 0;
+    long long written_;
     std::string error_;
 };
 
@@ -99,6 +129,8 @@ class RecordingFile : public RecordingWriter {
 class RecordingText : public RecordingWriter {
   public:
     RecordingText();
+    // A kept game's text, to go on with after its whole lines.
+    explicit RecordingText(std::string kept);
     bool writeLine(std::string_view line) override;
     const std::string& text() const { return text_; }
 
@@ -109,9 +141,33 @@ class RecordingText : public RecordingWriter {
 // `program`, recorded into `writer` as it is played.
 Program recordedProgram(Program program, RecordingWriter& writer);
 
-// `program` played back from `recording`, at `speed` times the pace it was played, or at
-// once with speed 0 (for a front end whose clock only moves when the program waits). The
-// keyboard types nothing into it; Esc or q stops it.
-Program replayedProgram(Program program, Recording recording, double speed);
+// How a recording is played back.
+struct Playback {
+    // `speed` times the pace it was played, or at once with 0 (for a front end whose clock
+    // only moves when the program waits).
+    double speed = 1;
+    // Space pauses, + and - change the speed, Tab goes on live from there: for a viewer.
+    bool viewerControls = false;
+    // Where the replay stops, in model milliseconds; otherwise where the recording does.
+    std::optional<long long> stopAtMilliseconds;
+    // The game so far is recorded into this as it is played back (a header already written),
+    // and the game taken over with Tab goes on in it.
+    RecordingWriter* recordInto = nullptr;
+};
+
+// The speeds + and - step through.
+inline constexpr std::array<int, 7> replaySpeeds{1, 2, 4, 8, 16, 32, 100};
+
+// `program` played back from `recording`. The keyboard types nothing into it; Esc or q stops
+// it.
+Program replayedProgram(Program program, Recording recording, Playback playback);
+
+// `program` played at once, unseen and unheard, up to where `recording` stopped, then live
+// from there with the same clock, draws and cash, recorded on into `writer`, which holds the
+// recording already.
+Program continuedProgram(Program program, Recording recording, RecordingWriter& writer);
+
+// One line for a viewer: "Replica 4×", "Replica 4× · in pausa", with the keys.
+std::string replayStatusText(const ReplayStatus& status);
 
 }  // namespace brivantelo

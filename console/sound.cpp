@@ -50,6 +50,17 @@ void SoundTimeline::forgetOld(double nowSeconds) {
     }
 }
 
+void SoundTimeline::forgetEndedBy(double seconds) {
+    const std::size_t tones =
+        endedBefore(tones_, seconds, [](const ToneEvent& tone) { return tone.endSeconds(); });
+    tones_.erase(tones_.begin(), tones_.begin() + static_cast<std::ptrdiff_t>(tones));
+    forgottenTones_ += tones;
+    const std::size_t beeps =
+        endedBefore(beeps_, seconds, [](double beep) { return beep + beepSeconds; });
+    beeps_.erase(beeps_.begin(), beeps_.begin() + static_cast<std::ptrdiff_t>(beeps));
+    forgottenBeeps_ += beeps;
+}
+
 void SoundTimeline::addBeep(double nowSeconds) {
     forgetOld(nowSeconds);
     beeps_.push_back(nowSeconds);

@@ -40,6 +40,10 @@ class SoundTimeline {
     std::size_t toneCount() const { return forgottenTones_ + tones_.size(); }
     std::size_t beepCount() const { return forgottenBeeps_ + beeps_.size(); }
 
+    // Every sound that has ended by `seconds` is forgotten: a game played up to there at
+    // once was heard by no one, and is not to be heard after it.
+    void forgetEndedBy(double seconds);
+
   private:
     double startOfNext(double nowSeconds) const;
     void forgetOld(double nowSeconds);

@@ -2,9 +2,11 @@
 // a bankruptcy, the game over screen, the standings and the menu again.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "console/clock.h"
 #include "testing/game_driver.h"
 #include "testing/whole_program.h"
 
@@ -119,6 +121,90 @@ TEST(WholeGame, ZeroAtAStakeShowsTheStandingsThenANewGameStartsAt500) {
     ASSERT_TRUE(registerPlayers(driver, {"Cleo", "Dino"}));
     EXPECT_EQ(driver.textAt(2, 1, 10), "Cleo $ 500");
     EXPECT_EQ(driver.textAt(2, 22, 10), "Dino $ 500");
+}
+
+// A race step redraws the horses and waits 0.4 s, which ends on the 8th tick after the one
+// the wait began in: one step every 8 ticks, whether the gallop tones play or not. With them,
+// each step after the first is drawn half a tick into its tick, once the high tone of the
+// step before has played.
+TEST(WholeGame, RaceStepsFollowEachOtherEveryEightTicks) {
+    struct Case {
+        bool soundOn;
+        double firstStepLagTicks;  // the second step waits out the first one's high tone
+    };
+    const Case cases[] = {{false, 0}, {true, 0.5}};
+    const double stepSeconds = 8 / ticksPerSecond;
+    const double tolerance = 0.5e-3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.soundOn ? "sound on" : "sound off");
+        GameDriver driver(wholeProgram);
+        ASSERT_TRUE(reachMenu(driver));
+        if (!c.soundOn) {
+            driver.type("s");
+            ASSERT_TRUE(driver.runUntilTextAt(23, 7, "Suono   > disattivo."));
+        }
+        horseOneWins(driver);
+        ASSERT_TRUE(registerPlayers(driver, {"Ugo"}));
+        ASSERT_TRUE(answer(driver, {"2", "500"}));
+        ASSERT_TRUE(driver.runUntilTextAt(14, 5, startMessage));
+        driver.type(" ");
+        ASSERT_TRUE(driver.runUntilTextAt(1, 15, "Via !!!!!!"));
+
+        // Horse 2's lane, which no text crosses, changes at each redraw and only then; the
+        // program is looked at every time it waits, which it does right after each drawing.
+        const auto laneOf = [](const Machine& machine) {
+            const auto& pixels = machine.display.page.pixels;
+            const auto begin = pixels.begin() + 40 * GraphicsPage::width;
+            return std::vector<std::uint8_t>(begin, begin + 8 * GraphicsPage::width);
+        };
+        std::vector<std::uint8_t> lane = laneOf(driver.machine());
+        std::vector<double> redraws;
+        ASSERT_TRUE(driver.runUntil([&](const Machine& machine) {
+            if (machine.display.mode == VideoMode::Graphics && laneOf(machine) != lane) {
+                lane = laneOf(machine);
+                redraws.push_back(machine.clock.elapsedSeconds());
+            }
+            return driver.textAt(13, 12, 23) == "Ha vinto Furia d' oro  ";
+        }));
+        ASSERT_GE(redraws.size(), 20u);
+        EXPECT_NEAR(redraws[1] - redraws[0], stepSeconds + c.firstStepLagTicks / ticksPerSecond,
+                    tolerance);
+        for (std::size_t i = 2; i < redraws.size(); ++i) {
+            EXPECT_NEAR(redraws[i] - redraws[i - 1], stepSeconds, tolerance) << "step " << i + 1;
+        }
+
+        // The high tone of each step starts as its wait ends, the low one half a tick later,
+        // as the next step is drawn.
+        std::vector<double> highs;
+        std::vector<double> lows;
+        for (const ToneEvent& tone : driver.machine().sound.tones()) {
+            if (tone.startSeconds >= redraws.front()) {
+                if (tone.frequencyHz == 500) {
+                    highs.push_back(tone.startSeconds);
+                } else if (tone.frequencyHz == 200) {
+                    lows.push_back(tone.startSeconds);
+                }
+            }
+        }
+        if (!c.soundOn) {
+            EXPECT_TRUE(highs.empty());
+        } else {
+            ASSERT_EQ(highs.size(), redraws.size());
+            ASSERT_EQ(lows.size(), redraws.size());
+            EXPECT_NEAR(highs[0] - redraws[0], stepSeconds, tolerance);
+            for (std::size_t i = 1; i < highs.size(); ++i) {
+                EXPECT_NEAR(highs[i] - highs[i - 1], stepSeconds, tolerance) << "step " << i + 1;
+                EXPECT_DOUBLE_EQ(redraws[i], lows[i - 1]) << "step " << i + 1;
+            }
+        }
+
+        // The game runs on to its end: horse 2 lost Ugo's whole cash.
+        ASSERT_TRUE(driver.runUntilTextAt(15, 8, "Ugo,sei  al  verde   !!!!!!"));
+        ASSERT_TRUE(driver.runUntilKeyWait());
+        EXPECT_EQ(driver.textAt(15, 1, 30), " e allora:DATEVI ALL'EPICA !!!");
+        driver.type(" ");
+        ASSERT_TRUE(driver.runUntilTextAt(23, 7, "Suono"));
+    }
 }
 
 }  // namespace

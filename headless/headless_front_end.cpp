@@ -13,8 +13,9 @@ void HeadlessFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
     if (waitHook_) {
         waitHook_(machine, deadlineSeconds);
     }
-    // Virtual time: the whole wait passes at once.
-    machine.clock.advanceTo(deadlineSeconds);
+    // Virtual time: the whole wait passes at once. The clock is moved, not told a time of the
+    // front end's own: there is none to follow.
+    machine.clock.catchUpTo(deadlineSeconds);
 }
 
 }  // namespace brivantelo

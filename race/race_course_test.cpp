@@ -1,9 +1,11 @@
 // The start message, the course on the graphics page and the redraw of the horses.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "console/canvas.h"
+#include "console/clock.h"
 #include "console/console.h"
 #include "race/race.h"
 #include "testing/game_driver.h"
@@ -15,6 +17,30 @@ namespace {
 
 using test::ExpectedPage;
 using test::samePixels;
+
+// The pause after each redraw of the horses, 0.4 s or 7.28 ticks of the clock, ends on the
+// 8th tick after the one it starts in.
+constexpr int drawPauseTicks = 8;
+
+// Where the clock's ticks fall in a machine's elapsed time.
+struct ClockTicks {
+    double timeOfDayAtStart;
+    // The tick under way `elapsed` seconds in; a moment reckoned a rounding short of a
+    // tick's start belongs to that tick.
+    long long at(double elapsed) const {
+        return static_cast<long long>(
+            std::floor((timeOfDayAtStart + elapsed) * ticksPerSecond + 1e-6));
+    }
+    // The elapsed time at which the `ticks`-th tick after the one under way at `elapsed`
+    // begins.
+    double after(double elapsed, int ticks) const {
+        return static_cast<double>(at(elapsed) + ticks) / ticksPerSecond - timeOfDayAtStart;
+    }
+};
+
+ClockTicks ticksOf(const Machine& machine) {
+    return {machine.clock.timeOfDayAtStart()};
+}
 
 const std::string message =
     "I cavalli sono sulla linea di partenza.Premi un tasto per farli partire.";
@@ -90,9 +116,10 @@ TEST(RaceCourse, MessageWaitsForAKeyThenTheCourseMatchesItsTable) {
     EXPECT_EQ(driver.textAt(23, 1, 38), "5↑100 200 300 400 500 600 700 800 900 ");
     EXPECT_EQ(driver.textAt(3, 1, 2), "1↑");
     EXPECT_EQ(driver.textAt(18, 1, 2), "4↑");
-    // The key is seen within a clock tick; the pause of drawHorses ends the drawing.
-    EXPECT_GE(driver.now() - pressed, 0.4);
-    EXPECT_LE(driver.now() - pressed, 0.4 + 1 / 18.2);
+    // The key is seen as the poll under way ends, a tick's length on; the pause of drawHorses
+    // then ends the drawing on a tick.
+    const double seen = pressed + 1 / ticksPerSecond;
+    EXPECT_NEAR(driver.now(), ticksOf(driver.machine()).after(seen, drawPauseTicks), 1e-9);
 }
 
 TEST(RaceCourse, LinesAreInterruptedByTextCellsAndEndUnderTheLabels) {
@@ -145,7 +172,7 @@ TEST(RaceCourse, AKeyAlreadyWaitingStartsTheCourseAtOnce) {
     driver.type("x");
     ASSERT_TRUE(driver.runUntilFinished());
     EXPECT_EQ(driver.machine().display.mode, VideoMode::Graphics);
-    EXPECT_DOUBLE_EQ(driver.now(), 0.4);
+    EXPECT_NEAR(driver.now(), ticksOf(driver.machine()).after(0, drawPauseTicks), 1e-9);
     EXPECT_TRUE(driver.machine().keyboard.empty());
 }
 
@@ -157,7 +184,7 @@ TEST(DrawHorses, ErasesEveryOldPoseBeforeDrawingAndPauses) {
     state.currentFrame = state.gallopFrame2;
     state.horsePrevX = {30, 30, 30, 30, 30};
     state.horseX = {34, 40.5f, 41.5f, 60, 29.5f, 0};
-    GameDriver driver(test::machineProgram([&](Machine& machine, Console&, Canvas& canvas) {
+    const Program program = test::machineProgram([&](Machine& machine, Console&, Canvas& canvas) {
         canvas.enterGraphics();
         for (int lane = 0; lane < 5; ++lane) {
             // Pose 1 at the old place over a marker line, as a race leaves them.
@@ -167,8 +194,11 @@ TEST(DrawHorses, ErasesEveryOldPoseBeforeDrawingAndPauses) {
         }
         const double before = machine.clock.elapsedSeconds();
         drawHorses(state, canvas);
-        EXPECT_DOUBLE_EQ(machine.clock.elapsedSeconds() - before, 0.4);
-    }));
+        EXPECT_NEAR(machine.clock.elapsedSeconds(), ticksOf(machine).after(before, drawPauseTicks),
+                    1e-9);
+    });
+    // A start well into a tick: the pause is then that much short of 8 ticks.
+    GameDriver driver(program, 12 * 3600 + 0.03);
     ASSERT_TRUE(driver.runUntilFinished());
 
     ExpectedPage expected;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/canvas.h"
+#include "console/clock.h"
 #include "console/console.h"
 #include "race/private/race_step.h"
 #include "race/race.h"
@@ -17,8 +18,33 @@
 namespace brivantelo {
 namespace {
 
-constexpr double countdownSeconds = 4;
-constexpr double stepPauseSeconds = 0.4;
+// The waits of a race in the clock's ticks, each ending on the first tick that reads its
+// start's reading plus its length: 3 s (54.6 ticks) and 1 s (18.2) of countdown, and 0.4 s
+// (7.28) after each redraw.
+constexpr int readyTicks = 55;
+constexpr int goTicks = 19;
+constexpr int countdownTicks = readyTicks + goTicks;
+constexpr int stepTicks = 8;
+
+// Where the clock's ticks fall in a machine's elapsed time.
+struct ClockTicks {
+    double timeOfDayAtStart;
+    // The tick under way `elapsed` seconds in; a moment reckoned a rounding short of a
+    // tick's start belongs to that tick.
+    long long at(double elapsed) const {
+        return static_cast<long long>(
+            std::floor((timeOfDayAtStart + elapsed) * ticksPerSecond + 1e-6));
+    }
+    // The elapsed time at which the `ticks`-th tick after the one under way at `elapsed`
+    // begins.
+    double after(double elapsed, long long ticks) const {
+        return static_cast<double>(at(elapsed) + ticks) / ticksPerSecond - timeOfDayAtStart;
+    }
+};
+
+ClockTicks ticksOf(const Machine& machine) {
+    return {machine.clock.timeOfDayAtStart()};
+}
 
 TEST(RaceStep, StrideIsTheRandomPartPlusFourPlusHalfTheLastStride) {
     struct Case {
@@ -82,19 +108,24 @@ TEST(RaceStep, OneRandomNumberPerHorseInSlotOrder) {
 }
 
 // A race run on a machine with no front end: its waits pass at once. With sound off every
-// drawn step lasts exactly the 0.4 s pause, so the clock counts the drawn steps.
+// drawn step lasts exactly its pause's 8 ticks, so the clock counts the drawn steps.
 struct RaceRun {
     int drawnSteps = 0;
     float winner = 0;
+    // Whether the race ended just as a tick began, the countdown and the steps all whole.
+    bool onATick = false;
 };
 
 RaceRun runOneRace(Machine& machine, GameState& state) {
     Console console(machine);
     Canvas canvas(machine);
+    const ClockTicks ticks = ticksOf(machine);
     const double start = machine.clock.elapsedSeconds();
     runRace(state, console, canvas);
-    const double seconds = machine.clock.elapsedSeconds() - start - countdownSeconds;
-    return {static_cast<int>(std::lround(seconds / stepPauseSeconds)), state.winner};
+    const double end = machine.clock.elapsedSeconds();
+    const long long steps = (ticks.at(end) - ticks.at(start) - countdownTicks) / stepTicks;
+    const double wholeEnd = ticks.after(start, countdownTicks + steps * stepTicks);
+    return {static_cast<int>(steps), state.winner, std::abs(end - wholeEnd) < 1e-9};
 }
 
 void scriptSteps(Machine& machine, int steps, const std::array<float, 5>& perHorse) {
@@ -120,6 +151,7 @@ TEST(Race, ExtremeStridesBoundTheLengthOfARace) {
         scriptSteps(machine, 60, {c.rnd, c.rnd, c.rnd, c.rnd, c.rnd});
         const RaceRun run = runOneRace(machine, state);
         EXPECT_EQ(run.drawnSteps, c.drawnSteps) << c.previousX << " " << c.rnd;
+        EXPECT_TRUE(run.onATick) << c.previousX << " " << c.rnd;
         // Equal positions: the lowest horse wins.
         EXPECT_EQ(run.winner, 1);
     }
@@ -196,13 +228,14 @@ TEST(Race, CountdownShowsItsWordsForThreeAndOneSecondsAndMendsTheMarkers) {
     }));
     driver.type(" ");  // waiting already: the course follows the start message at once
     ASSERT_TRUE(driver.runUntilTextAt(1, 15, "Pronti ..."));
+    const ClockTicks ticks = ticksOf(driver.machine());
     const double shown = driver.now();
     ASSERT_TRUE(driver.runUntilTextAt(1, 15, "Via !!!!!!"));
-    EXPECT_NEAR(driver.now() - shown, 3, 1e-9);
+    EXPECT_NEAR(driver.now(), ticks.after(shown, readyTicks), 1e-9);
     ASSERT_TRUE(
         driver.runUntil([&](const Machine&) { return driver.textAt(1, 15, 10) != "Via !!!!!!"; }));
     // Stopped as the first race step pauses, with horse 1 still far to the left.
-    EXPECT_NEAR(driver.now() - shown, 4, 1e-9);
+    EXPECT_NEAR(driver.now(), ticks.after(shown, countdownTicks), 1e-9);
 
     // The wiped cells of row 1 are black but for the mended marker tops.
     const GraphicsPage& page = driver.machine().display.page;
@@ -239,6 +272,7 @@ TEST(RaceStatistics, LengthsStayWithinTheirBoundsAndAreUsually24To28) {
             GameState state = test::startedState();
             state.horsePrevX.fill(c.previousX);
             const RaceRun run = runOneRace(machine, state);
+            ASSERT_TRUE(run.onATick) << race;
             ASSERT_GE(run.drawnSteps, c.shortest);
             ASSERT_LE(run.drawnSteps, c.longest);
             ASSERT_GE(run.winner, 1);

@@ -1,10 +1,12 @@
 // The result and payout, the bankruptcy pass with its notices, and the game over screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "console/canvas.h"
+#include "console/clock.h"
 #include "console/console.h"
 #include "settlement/settlement.h"
 #include "testing/game_driver.h"
@@ -19,6 +21,31 @@ using test::Seat;
 using test::stateWith;
 
 const std::string brokeLine = ",sei  al  verde   !!!!!!";
+
+// The timed waits in the clock's ticks: each ends on the first tick that reads its start's
+// reading plus its length, 2.5 s (45.5 ticks) after the result and 5 s (91) after a notice.
+constexpr int resultTicks = 46;
+constexpr int noticeTicks = 91;
+
+// Where the clock's ticks fall in a machine's elapsed time, counted on past midnight.
+struct ClockTicks {
+    double timeOfDayAtStart;
+    // The tick under way `elapsed` seconds in; a moment reckoned a rounding short of a
+    // tick's start belongs to that tick.
+    long long at(double elapsed) const {
+        return static_cast<long long>(
+            std::floor((timeOfDayAtStart + elapsed) * ticksPerSecond + 1e-6));
+    }
+    // The elapsed time at which the `ticks`-th tick after the one under way at `elapsed`
+    // begins.
+    double after(double elapsed, int ticks) const {
+        return static_cast<double>(at(elapsed) + ticks) / ticksPerSecond - timeOfDayAtStart;
+    }
+};
+
+ClockTicks ticksOf(const Machine& machine) {
+    return {machine.clock.timeOfDayAtStart()};
+}
 
 // Runs `phase` on the 40-column screen the race's page gives way to.
 Program onResultScreen(GameState& state, GamePhase& next,
@@ -62,7 +89,7 @@ TEST(Result, PaysSixTimesTheStakeOfEveryBetOnTheWinner) {
         EXPECT_EQ(state.horseX, (std::array<float, 6>{10, 10, 10, 10, 10, 0}));
         EXPECT_EQ(state.horsePrevX, (std::array<float, 5>{10, 10, 10, 10, 10}));
         // Sound off: no tune, only the 2.5 s wait.
-        EXPECT_DOUBLE_EQ(driver.now(), 2.5);
+        EXPECT_NEAR(driver.now(), ticksOf(driver.machine()).after(0, resultTicks), 1e-9);
         EXPECT_TRUE(driver.machine().sound.tones().empty());
     }
 }
@@ -97,12 +124,13 @@ TEST(Result, TuneOverTheRaceThenTheWinnerLineOnTheFortyColumnScreen) {
     EXPECT_EQ(display.cursor.row, 14);
 
     ASSERT_TRUE(driver.runUntilFinished());
-    EXPECT_NEAR(driver.now(), tuneSeconds + 2.5, 1e-9);
+    EXPECT_NEAR(driver.now(), ticksOf(driver.machine()).after(tuneSeconds, resultTicks), 1e-9);
     EXPECT_EQ(state.players[0].cash, 1000);
     EXPECT_EQ(next, GamePhase::BankruptcyScan);
 }
 
-// The clock of the time of day starts again at 0 at midnight; the waits still last their time.
+// The clock of the time of day starts again at 0 at midnight; a wait across it still ends on
+// its tick, as though the clock counted on past 86,400.
 TEST(Result, WaitsSpanningMidnightEndOnTime) {
     GameState state = stateWith({{"Ada", 0, 2, 500}, {"Bruno", 100, 1, 100}});
     state.winner = 1;
@@ -113,8 +141,12 @@ TEST(Result, WaitsSpanningMidnightEndOnTime) {
                           next = scanBankruptcies(state, console, canvas);
                       }),
                       86400 - 1.5);
+    const ClockTicks ticks = ticksOf(driver.machine());
+    ASSERT_TRUE(driver.runUntilTextAt(15, 8, "Ada" + brokeLine));
+    EXPECT_NEAR(driver.now(), ticks.after(0, resultTicks), 1e-9);
+    EXPECT_GT(driver.now(), 1.5);
     ASSERT_TRUE(driver.runUntilFinished());
-    EXPECT_NEAR(driver.now(), 2.5 + 5, 1e-9);
+    EXPECT_NEAR(driver.now(), ticks.after(0, resultTicks + noticeTicks), 1e-9);
     EXPECT_LT(driver.machine().clock.clockSeconds(), 10);
     EXPECT_EQ(next, GamePhase::Betting);
     EXPECT_EQ(state.player(1).name, "Bruno");
@@ -245,8 +277,9 @@ TEST(BankruptcyNotice, SoundPlaysFourRisingSweepsAndALowToneBeforeTheWait) {
     const auto& tones = driver.machine().sound.tones();
     EXPECT_NEAR(tones.front().durationSeconds, 0.15 / 18.2, 1e-9);
     EXPECT_NEAR(tones.back().durationSeconds, 24 / 18.2, 1e-9);
-    // The five seconds start as the low tone starts.
-    EXPECT_NEAR(driver.now(), tones.back().startSeconds + 5, 1e-9);
+    // The five seconds start as the low tone starts, partway into a tick.
+    EXPECT_NEAR(driver.now(),
+                ticksOf(driver.machine()).after(tones.back().startSeconds, noticeTicks), 1e-9);
 }
 
 Program gameOverProgram(GameState& state, GamePhase& next) {

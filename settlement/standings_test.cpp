@@ -1,10 +1,12 @@
 // The cash standings table and its frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "console/canvas.h"
+#include "console/clock.h"
 #include "console/console.h"
 #include "settlement/settlement.h"
 #include "testing/game_driver.h"
@@ -32,6 +34,30 @@ const std::string bottoms = [] {
     }
     return row;
 }();
+
+// The 3 s pause before the final wait, 54.6 ticks, ends on the 55th tick: the first that reads
+// its start's reading plus 3.
+constexpr int pauseTicks = 55;
+
+// Where the clock's ticks fall in a machine's elapsed time, counted on past midnight.
+struct ClockTicks {
+    double timeOfDayAtStart;
+    // The tick under way `elapsed` seconds in; a moment reckoned a rounding short of a
+    // tick's start belongs to that tick.
+    long long at(double elapsed) const {
+        return static_cast<long long>(
+            std::floor((timeOfDayAtStart + elapsed) * ticksPerSecond + 1e-6));
+    }
+    // The elapsed time at which the `ticks`-th tick after the one under way at `elapsed`
+    // begins.
+    double after(double elapsed, int ticks) const {
+        return static_cast<double>(at(elapsed) + ticks) / ticksPerSecond - timeOfDayAtStart;
+    }
+};
+
+ClockTicks ticksOf(const Machine& machine) {
+    return {machine.clock.timeOfDayAtStart()};
+}
 
 Program standingsProgram(GameState& state) {
     return test::consoleProgram([&state](Console& console, Canvas& canvas) {
@@ -135,13 +161,15 @@ TEST(CashStandings, OnePlayerUsesOnlyTheFirstColumnAndEndsTheSameWay) {
     GameDriver driver(standingsProgram(state));
     ASSERT_TRUE(driver.runUntilKeyWait());
     // Two delays of 0.1 s and the pause of 3 s.
-    EXPECT_NEAR(driver.now(), 3.2, 1e-9);
+    EXPECT_NEAR(driver.now(), ticksOf(driver.machine()).after(2 * 0.1, pauseTicks), 1e-9);
     expectBox(driver, 18, 1, " 500$");
     EXPECT_EQ(driver.textAt(18, 9, 72), std::string(72, ' '));
     EXPECT_EQ(driver.textAt(23, 1, 80), "Ada" + std::string(77, ' '));
+    // The key ends the table as the poll under way ends.
+    const double typed = driver.now();
     driver.type(" ");
     ASSERT_TRUE(driver.runUntilFinished());
-    EXPECT_NEAR(driver.now(), 3.2, 0.06);
+    EXPECT_NEAR(driver.now(), typed + 1 / ticksPerSecond, 1e-9);
 }
 
 // A nine-character amount makes player 4's frame run past column 80: each piece that does
@@ -188,15 +216,18 @@ TEST(CashStandings, KeysDuringThePresentationAreDiscardedAndOnlyALaterKeyEndsThe
     driver.type("q");
     driver.press(Key::Esc);
     ASSERT_TRUE(driver.runUntilKeyWait());
-    EXPECT_NEAR(driver.now(), 2 * 0.2 + 3, 1e-9);
+    const double waitFrom = driver.now();
+    EXPECT_NEAR(waitFrom, ticksOf(driver.machine()).after(2 * 0.2, pauseTicks), 1e-9);
     EXPECT_FALSE(driver.finished());
     driver.runFor(2);
     EXPECT_FALSE(driver.finished());
+    const double typed = driver.now();
+    EXPECT_GE(typed - waitFrom, 2);
     driver.type("z");
     ASSERT_TRUE(driver.runUntilFinished());
-    // Ended by the key, before the five seconds of the wait were up.
-    EXPECT_GE(driver.now(), 2 * 0.2 + 3 + 2);
-    EXPECT_LT(driver.now(), 2 * 0.2 + 3 + 2.2);
+    // Ended by the key as the poll under way ends, before the five seconds of the wait were up.
+    EXPECT_NEAR(driver.now(), typed + 1 / ticksPerSecond, 1e-9);
+    EXPECT_LT(driver.now() - waitFrom, 5);
 }
 
 TEST(DrawCashBox, FramesTheTextAndLeavesTheCursorBelow) {

@@ -254,6 +254,8 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     advanceClock(machine);
 
     const std::size_t beeps = machine.sound.beepCount();
+    // Beeps forgotten unheard (a game played on at once up to where it stopped) stay so.
+    beepsRung_ = std::max(beepsRung_, machine.sound.forgottenBeeps());
     if (beepsRung_ < beeps) {
         if (sound_ != SoundOutput::Off) {
             output(std::string(beeps - beepsRung_, '\a'));
