@@ -64,9 +64,40 @@ expect 2 'speed is a whole number from 1 to 100: 0' "$game" --replay=x --speed=0
 expect 2 'speed is a whole number from 1 to 100: 101' "$game" --replay=x --speed=101
 expect 2 'speed is a whole number from 1 to 100: fast' "$game" --replay=x --speed fast
 expect 2 '--speed goes with --replay' "$game" --speed=2
-expect 2 'recorded or played back, not both' "$game" --record=a --replay=b
-expect 2 '--headless only plays a recording back' "$game" --headless
+expect 2 'no --replay or --record with it' "$game" --continue=a --replay=b
+expect 2 'no --replay or --record with it' "$game" --continue=a --record=b
+expect 2 '--at goes with --headless --replay' "$game" --replay=a --at=100
+expect 2 '--at is a model time in whole milliseconds: soon' "$game" --headless --replay=a --at=soon
+expect 2 '--headless plays a kept game' "$game" --headless
+expect 2 '--headless records nothing' "$game" --headless --replay=a --record=b
 expect 2 'option needs a value: --record' "$game" --record
+# Kept games: never written over; one that ended by itself, or of version 1, is not continued;
+# one killed is; its keys go on from standard input with no screen, and the file stays one
+# game.
+kept=$(mktemp -d)
+printf 'brivantelo-recording 2\nstart 12:00:00.00\n811 x\n1327 F2\n1640 1\n1900 Ent' >"$kept/killed.txt"
+expect 2 'killed.txt: cannot be written: a game is kept there already' "$game" --record="$kept/killed.txt"
+printf 'brivantelo-recording 2\nstart 12:00:00.00\n811 x\nend 900\n' >"$kept/ended.txt"
+expect 2 'ended.txt: this game ended by itself' "$game" --continue="$kept/ended.txt"
+printf 'brivantelo-recording 1\nstart 12:00:00.00\n811 x\n' >"$kept/old.txt"
+expect 2 'old.txt: made by an older version' "$game" --continue="$kept/old.txt"
+expect 2 'nothing.txt: cannot be read' "$game" --continue="$kept/nothing.txt"
+expect 0 'Quanti giocatori \(1-4\)\?' "$game" --headless --replay="$kept/killed.txt"
+expect 0 'Premi:' "$game" --headless --replay="$kept/killed.txt" --at=1000
+printf 'Enter\nU\ng\no\nEnter\n' | "$game" --headless --continue="$kept/killed.txt" >"$kept/screen.txt" 2>&1
+if ! grep -q 'Ugo,su che cavallo punti' "$kept/screen.txt" ||
+    [ "$(grep -c brivantelo-recording "$kept/killed.txt")" -ne 1 ] ||
+    ! tail -n 1 "$kept/killed.txt" | grep -Eq '^stop [0-9]+ input-ended$' ||
+    grep -q 'Ent$' "$kept/killed.txt"; then
+    echo "FAIL: a killed game continued with no screen:"
+    cat "$kept/screen.txt" "$kept/killed.txt"
+    failures=$((failures + 1))
+fi
+expect 0 'Ugo,su che cavallo punti' "$game" --headless --replay="$kept/killed.txt"
+expect 2 'standard input:2: unknown key Frobnicate' sh -c \
+    'printf "Enter\nFrobnicate\n" | "$0" --headless --continue="$1"' "$game" "$kept/killed.txt"
+rm -rf "$kept"
+
 # A display named but not answering is no display: never a window nobody sees.
 expect 2 'no window can be opened here' env DISPLAY=:$absent WAYLAND_DISPLAY= "$game" --window
 expect 2 'needs a terminal' env DISPLAY=:$absent WAYLAND_DISPLAY= "$game"

@@ -379,12 +379,15 @@ class KeyLines {
     std::string fault_;
 };
 
-// A game played with no screen: the screen at its end goes to stdout.
-int playHeadless(const brivantelo::Program& program) {
+// A game played with no screen, with keys from standard input once it is live: the screen
+// at its end goes to stdout.
+int playHeadless(const brivantelo::Program& program, bool keysFromInput) {
     brivantelo::Machine machine;
     brivantelo::HeadlessFrontEnd frontEnd;
     KeyLines keys;
-    frontEnd.setWaitHook([&keys](brivantelo::Machine& m, double) { keys.feed(m); });
+    if (keysFromInput) {
+        frontEnd.setWaitHook([&keys](brivantelo::Machine& m, double) { keys.feed(m); });
+    }
     try {
         brivantelo::runOn(machine, frontEnd, program);
     } catch (const brivantelo::BusyLoopDetected&) {
@@ -402,7 +405,7 @@ int playHeadless(const brivantelo::Program& program) {
 int play(Options& options, const brivantelo::Program& program) {
     options.terminal.sound = options.sound;
     if (options.place == Place::Headless) {
-        return playHeadless(program);
+        return playHeadless(program, !options.continuePath.empty());
     }
 #if BRIVANTELO_HAVE_WINDOW
     brivantelo::WindowOptions window;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -21,6 +22,16 @@
 namespace brivantelo {
 namespace {
 
+// The screen's text, and on the graphics page its pixels too.
+std::string shownScreen(const Machine& machine) {
+    std::string shown = screenText(machine.display);
+    if (machine.display.mode == VideoMode::Graphics) {
+        const auto& pixels = machine.display.page.pixels;
+        shown.append(pixels.begin(), pixels.end());
+    }
+    return shown;
+}
+
 struct Typed {
     double hostSeconds;
     std::u32string keys;
@@ -36,25 +47,40 @@ class HostLikeFrontEnd : public FrontEnd {
     HostLikeFrontEnd(std::vector<Typed> script, unsigned seed, bool idleSleeps)
         : script_(std::move(script)), random_(seed), idleSleeps_(idleSleeps) {}
 
+    // The program is stopped from outside once the host's clock reaches `seconds`.
+    void stopAt(double seconds, Stop why) {
+        stopSeconds_ = seconds;
+        stopWhy_ = why;
+    }
+
+    // The screen when the program first called on it, and when it was stopped.
+    std::string firstScreen;
+    std::string stopScreen;
+
     void pump(Machine& machine) override {
+        noteFirst(machine);
         host_ += step(0.0002);
         deliver(machine);
         machine.clock.advanceTo(host_);
     }
 
     void waitUntil(Machine& machine, double deadlineSeconds) override {
-        const double wake = deadlineSeconds + step(0.004);
+        noteFirst(machine);
+        // The host's own time for the deadline: its clock may be followed from elsewhere.
+        const double wait = std::max(0.0, deadlineSeconds - machine.clock.elapsedSeconds());
+        const double wake = host_ + wait + step(0.004);
         const double key = next_ < script_.size() ? script_[next_].hostSeconds : wake;
         host_ = std::max(host_, std::min({wake, key, host_ + step(0.2)}));
         deliver(machine);
         machine.clock.advanceTo(host_);
-        endWhenLong();
+        endWhenLong(machine);
     }
 
     std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override {
         if (!idleSleeps_) {
             return std::nullopt;
         }
+        noteFirst(machine);
         ++sleeps;
         host_ += step(0.0002);
         machine.clock.advanceTo(host_);
@@ -67,7 +93,7 @@ class HostLikeFrontEnd : public FrontEnd {
         const double wake = host_ + std::min(limitSeconds, change) - now + step(0.004);
         const double key = next_ < script_.size() ? script_[next_].hostSeconds : wake;
         host_ = std::max(host_, std::min({wake, key, host_ + step(1.5)}));
-        endWhenLong();
+        endWhenLong(machine);
         return host_;
     }
 
@@ -76,7 +102,17 @@ class HostLikeFrontEnd : public FrontEnd {
   private:
     double step(double most) { return std::uniform_real_distribution<double>(0, most)(random_); }
 
-    void endWhenLong() const {
+    void noteFirst(const Machine& machine) {
+        if (firstScreen.empty()) {
+            firstScreen = shownScreen(machine);
+        }
+    }
+
+    void endWhenLong(const Machine& machine) {
+        if (host_ >= stopSeconds_) {
+            stopScreen = shownScreen(machine);
+            throw ProgramClosed{stopWhy_};
+        }
         if (next_ >= script_.size() && host_ > script_.back().hostSeconds + 600) {
             throw ProgramClosed{};
         }
@@ -108,6 +144,8 @@ class HostLikeFrontEnd : public FrontEnd {
     bool idleSleeps_;
     double host_ = 0;
     std::size_t next_ = 0;
+    double stopSeconds_ = std::numeric_limits<double>::infinity();
+    Stop stopWhy_ = Stop::Closed;
 };
 
 struct Played {
@@ -205,6 +243,95 @@ TEST(Replay, AKeptRecordingPlaysToTheSameWinnerAndCash) {
     EXPECT_TRUE(shown({"Ha vinto Turbo Diesel"}));
     EXPECT_TRUE(shown({"C A S H", "│ 400$ │", "\nUgo "}));
     EXPECT_NE(played.screen.find("Suono   > attivo."), std::string::npos) << played.screen;
+}
+
+// A game stopped in the middle and continued: the continued game starts from the very
+// screen it stopped at, goes on as if it never had, and its file replays the whole game. It
+// is stopped mid-race from outside (the stop line's time is where it goes on), or killed
+// there (it goes on after its last key, the one that started the race), and, killed, its
+// last line may be cut short.
+TEST(Replay, AGameStoppedInTheMiddleGoesOnWhereItStoppedAndItsFileReplaysWhole) {
+    struct Case {
+        const char* what;
+        bool killed;
+        const char* cutLine;  // a line the kill cut short
+    };
+    const Case cases[] = {
+        {"stopped from outside", false, ""},
+        {"killed", true, ""},
+        {"killed while writing", true, "1440"},
+    };
+    // The race starts at 10.7 s; the game is stopped 4 s into it, and the player goes on with
+    // the rest of the keys once it is continued.
+    const double stopSeconds = 14.7;
+    const std::vector<Typed> before(oneRace.begin(), oneRace.begin() + 8);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingText first;
+        std::string stopScreen;
+        {
+            Machine machine;
+            machine.clock.setTimeOfDayAtStart(50000.5);
+            HostLikeFrontEnd frontEnd(before, 7, true);
+            frontEnd.stopAt(stopSeconds, Stop::HungUp);
+            runOn(machine, frontEnd, recordedProgram(runProgram, first));
+            stopScreen = frontEnd.stopScreen;
+            ASSERT_FALSE(stopScreen.empty());
+            if (!c.killed) {
+                // The game went on unseen up to its stop: it starts there again.
+                ASSERT_NE(first.text().find("\nstop "), std::string::npos) << first.text();
+                ASSERT_NE(first.text().find(" hangup\n"), std::string::npos);
+            }
+        }
+        std::string kept = first.text();
+        if (c.killed) {
+            kept = kept.substr(0, kept.rfind("\nstop ") + 1) + c.cutLine;
+        }
+        auto read = readRecording(kept);
+        ASSERT_TRUE(std::holds_alternative<Recording>(read)) << kept;
+        Recording recording = std::get<Recording>(std::move(read));
+        EXPECT_EQ(recording.ending, c.killed ? Recording::Ending::Cut : Recording::Ending::Stopped);
+
+        // The rest of the game, from where it goes on: Ctrl+Break in the race, 0 at the next
+        // bet, a key after the standings and Esc in the menu.
+        const double resumed = static_cast<double>(recording.continuePoint()) / 1000;
+        std::vector<Typed> after;
+        for (auto typed = oneRace.begin() + 8; typed != oneRace.end(); ++typed) {
+            after.push_back({typed->hostSeconds - resumed, typed->keys});
+        }
+        RecordingText whole(kept);
+        Machine machine;
+        HostLikeFrontEnd frontEnd(after, 8, true);
+        runOn(machine, frontEnd, continuedProgram(runProgram, recording, whole));
+        const Played continued = outcome(machine);
+        if (!c.killed) {
+            // Nothing is shown before the game is live again, and then the screen it stopped at.
+            EXPECT_TRUE(frontEnd.firstScreen == stopScreen) << frontEnd.firstScreen.substr(0, 2000);
+        }
+        EXPECT_NE(continued.screen.find("Suono"), std::string::npos) << continued.screen;
+
+        SCOPED_TRACE(whole.text());
+        EXPECT_EQ(whole.text().find(recordingFormat, 1), std::string::npos);
+        EXPECT_TRUE(whole.text().ends_with("\n")) << whole.text();
+        EXPECT_NE(whole.text().rfind("\nend "), std::string::npos);
+        const Played replayed = replay(whole.text());
+        EXPECT_EQ(replayed.screen, continued.screen);
+        // The tones after the game went on are those of the replay too.
+        ASSERT_GE(replayed.tones.size(), continued.tones.size());
+        const auto tail =
+            replayed.tones.end() - static_cast<std::ptrdiff_t>(continued.tones.size());
+        for (std::size_t i = 0; i < continued.tones.size(); ++i) {
+            EXPECT_EQ(tail[static_cast<std::ptrdiff_t>(i)].startSeconds,
+                      continued.tones[i].startSeconds);
+        }
+        const auto shown = [&](const std::string& wanted) {
+            return std::any_of(
+                replayed.screens.begin(), replayed.screens.end(),
+                [&](const auto& screen) { return screen.find(wanted) != std::string::npos; });
+        };
+        EXPECT_TRUE(shown("Ha vinto "));
+        EXPECT_TRUE(shown("C A S H"));
+    }
 }
 
 }  // namespace

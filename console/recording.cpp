@@ -670,6 +670,7 @@ std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recor
     recording.keys.push_back({*milliseconds, std::string(rest)});
     recording.ending = Recording::Ending::Cut;
     recording.endMilliseconds = *milliseconds;
+    recording.stopWord.clear();
     last = *milliseconds;
     return {};
 }

@@ -8,7 +8,7 @@
 namespace brivantelo {
 namespace {
 
-const std::string head = "brivantelo-recording 1\nstart 21:14:03.57\n";
+const std::string head = "brivantelo-recording 2\nstart 21:14:03.57\n";
 
 TEST(Recording, ReadsTheStartTheKeysAndTheEnd) {
     const auto read = readRecording(head + "1250 F2\n2780 1\n2780 Enter\n3000 é\n3100 Space\n" +
@@ -23,6 +23,45 @@ TEST(Recording, ReadsTheStartTheKeysAndTheEnd) {
     EXPECT_EQ(recording.endMilliseconds, 65120);
 }
 
+// How a recording ends tells where a replay stops and where a game continued goes on: after
+// the end line nothing goes on, a stop line is where it was stopped (and more keys may follow
+// it, a game continued there), and without either it was killed after its last key. A last
+// line that a kill cut short is left out; version 1 files read as before.
+TEST(Recording, TellsHowTheGameEndedAndWhereItGoesOn) {
+    using Ending = Recording::Ending;
+    struct Case {
+        std::string text;
+        Ending ending;
+        long long continuePoint;
+        std::size_t keys;
+        std::string stopWord;
+    };
+    const std::string v1 = "brivantelo-recording 1\nstart 21:14:03.57\n";
+    const Case cases[] = {
+        {head + "1250 F2\nend 3000\n", Ending::Ended, 1250, 1, ""},
+        {head + "1250 F2\nstop 9000 hangup\n", Ending::Stopped, 9000, 1, "hangup"},
+        {head + "1250 F2\nstop 9000 closed\n9500 1\n", Ending::Cut, 9500, 2, ""},
+        {head + "1250 F2\nstop 9000 closed\n9500 1\nstop 9800 terminated\n", Ending::Stopped, 9800,
+         2, "terminated"},
+        {head + "1250 F2\n2780 1\n", Ending::Cut, 2780, 2, ""},
+        {head + "1250 F2\n2780 1\n27", Ending::Cut, 2780, 2, ""},
+        {head + "1250 F2\nend 30", Ending::Cut, 1250, 1, ""},
+        {head, Ending::Cut, 0, 0, ""},
+        {v1 + "1250 F2\n", Ending::Cut, 1250, 1, ""},
+        {v1 + "1250 F2\nend 3000\n", Ending::Ended, 1250, 1, ""},
+    };
+    for (const Case& c : cases) {
+        const auto read = readRecording(c.text);
+        ASSERT_TRUE(std::holds_alternative<Recording>(read)) << c.text;
+        const Recording& recording = std::get<Recording>(read);
+        EXPECT_EQ(recording.ending, c.ending) << c.text;
+        EXPECT_EQ(recording.continuePoint(), c.continuePoint) << c.text;
+        EXPECT_EQ(recording.keys.size(), c.keys) << c.text;
+        EXPECT_EQ(recording.stopWord, c.stopWord) << c.text;
+        EXPECT_EQ(recording.wholeLength, c.text.rfind('\n') + 1) << c.text;
+    }
+}
+
 TEST(Recording, RefusesWhatIsNotAWholeRecordingNamingTheLineAtFault) {
     struct Case {
         std::string text;
@@ -33,10 +72,12 @@ TEST(Recording, RefusesWhatIsNotAWholeRecordingNamingTheLineAtFault) {
         {"", 1, "empty"},
         {"\x89PNG\r\n\x1a\n", 1, "not a brivantelo recording"},
         {"brivantelo-recording 7\nstart 21:14:03.57\nend 0\n", 1, "unknown version 7"},
+        {"brivantelo-recording 0\nstart 21:14:03.57\nend 0\n", 1, "unknown version 0"},
+        {"brivantelo-recording \x1b[2J\nstart 21:14:03.57\n", 1, "unknown version \\x1b[2J"},
+        {"brivantelo-recording 2", 1, "empty"},
+        {"brivantelo-recording 2\n", 2, "no start line"},
         {"brivantelo-recording 1\nstart 25:14:03.57\nend 0\n", 2, "garbled start"},
         {"brivantelo-recording 1\n1250 F2\nend 0\n", 2, "garbled start"},
-        {head + "1250 F2\n2780 1\n", 5, "cut short"},
-        {head, 3, "cut short"},
         {head + "1250 F2\n1249 1\nend 2000\n", 4, "backwards"},
         {head + "1250 F2\n2000 Frobnicate\nend 3000\n", 4, "unknown key Frobnicate"},
         {head + "1250 ab\nend 3000\n", 3, "unknown key ab"},
@@ -45,6 +86,14 @@ TEST(Recording, RefusesWhatIsNotAWholeRecordingNamingTheLineAtFault) {
         {head + "1250 F2\nend soon\n", 4, "garbled end"},
         {head + "1250 F2\nend 1000\n", 4, "before the last key"},
         {head + "end 1000\n1250 F2\n", 4, "after the end line"},
+        {head + "end 1000\nstop 1000 closed\n", 4, "after the end line"},
+        {head + "1250 F2\nstop 1000 closed\n", 4, "stop comes before"},
+        {head + "1250 F2\nstop 2000 closed\n1999 1\n", 5, "backwards"},
+        {head + "stop 2000\n", 3, "garbled stop"},
+        {head + "stop 2000 Closed!\n", 3, "garbled stop"},
+        {"brivantelo-recording 1\nstart 21:14:03.57\nstop 2000 closed\n", 3, "garbled key"},
+        {head + "1250 " + std::string(100, 'x') + "\n", 3,
+         "unknown key xxxxxxxxxxxxxxxxxxxxxxxx..."},
     };
     for (const Case& c : cases) {
         const auto read = readRecording(c.text);
