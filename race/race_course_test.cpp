@@ -8,6 +8,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "race/race.h"
+#include "testing/clock_ticks.h"
 #include "testing/game_driver.h"
 #include "testing/phase_program.h"
 #include "testing/race_pictures.h"
@@ -22,25 +23,8 @@ using test::samePixels;
 // 8th tick after the one it starts in.
 constexpr int drawPauseTicks = 8;
 
-// Where the clock's ticks fall in a machine's elapsed time.
-struct ClockTicks {
-    double timeOfDayAtStart;
-    // The tick under way `elapsed` seconds in; a moment reckoned a rounding short of a
-    // tick's start belongs to that tick.
-    long long at(double elapsed) const {
-        return static_cast<long long>(
-            std::floor((timeOfDayAtStart + elapsed) * ticksPerSecond + 1e-6));
-    }
-    // The elapsed time at which the `ticks`-th tick after the one under way at `elapsed`
-    // begins.
-    double after(double elapsed, int ticks) const {
-        return static_cast<double>(at(elapsed) + ticks) / ticksPerSecond - timeOfDayAtStart;
-    }
-};
-
-ClockTicks ticksOf(const Machine& machine) {
-    return {machine.clock.timeOfDayAtStart()};
-}
+using test::ClockTicks;
+using test::ticksOf;
 
 const std::string message =
     "I cavalli sono sulla linea di partenza.Premi un tasto per farli partire.";

@@ -9,6 +9,7 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "settlement/settlement.h"
+#include "testing/clock_ticks.h"
 #include "testing/game_driver.h"
 #include "testing/phase_program.h"
 #include "testing/settlement_seats.h"
@@ -27,25 +28,8 @@ const std::string brokeLine = ",sei  al  verde   !!!!!!";
 constexpr int resultTicks = 46;
 constexpr int noticeTicks = 91;
 
-// Where the clock's ticks fall in a machine's elapsed time, counted on past midnight.
-struct ClockTicks {
-    double timeOfDayAtStart;
-    // The tick under way `elapsed` seconds in; a moment reckoned a rounding short of a
-    // tick's start belongs to that tick.
-    long long at(double elapsed) const {
-        return static_cast<long long>(
-            std::floor((timeOfDayAtStart + elapsed) * ticksPerSecond + 1e-6));
-    }
-    // The elapsed time at which the `ticks`-th tick after the one under way at `elapsed`
-    // begins.
-    double after(double elapsed, int ticks) const {
-        return static_cast<double>(at(elapsed) + ticks) / ticksPerSecond - timeOfDayAtStart;
-    }
-};
-
-ClockTicks ticksOf(const Machine& machine) {
-    return {machine.clock.timeOfDayAtStart()};
-}
+using test::ClockTicks;
+using test::ticksOf;
 
 // Runs `phase` on the 40-column screen the race's page gives way to.
 Program onResultScreen(GameState& state, GamePhase& next,
