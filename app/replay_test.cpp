@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <random>
@@ -56,6 +57,8 @@ class HostLikeFrontEnd : public FrontEnd {
     // The screen when the program first called on it, and when it was stopped.
     std::string firstScreen;
     std::string stopScreen;
+    // Told the host's time at every step, after the clock has moved.
+    std::function<void(const Machine&, double hostSeconds)> onStep;
 
     void pump(Machine& machine) override {
         noteFirst(machine);
@@ -73,6 +76,9 @@ class HostLikeFrontEnd : public FrontEnd {
         host_ = std::max(host_, std::min({wake, key, host_ + step(0.2)}));
         deliver(machine);
         machine.clock.advanceTo(host_);
+        if (onStep) {
+            onStep(machine, host_);
+        }
         endWhenLong(machine);
     }
 
@@ -126,6 +132,8 @@ class HostLikeFrontEnd : public FrontEnd {
                     machine.keyboard.press(Key::Esc);
                 } else if (c == U'\n') {
                     machine.keyboard.press(Key::Enter);
+                } else if (c == U'\t') {
+                    machine.keyboard.press(Key::Tab);
                 } else if (c == U'\x03') {
                     machine.keyboard.pressBreak();
                 } else if (c == U'\x01') {
@@ -332,6 +340,67 @@ TEST(Replay, AGameStoppedInTheMiddleGoesOnWhereItStoppedAndItsFileReplaysWhole) 
         EXPECT_TRUE(shown("Ha vinto "));
         EXPECT_TRUE(shown("C A S H"));
     }
+}
+
+// A viewer drives a replay: Space holds the model's clock until Space again, + doubles the
+// pace, and Tab takes the game over where it stands. The game then goes on live with the
+// player's keys, recorded into a file that has held the replayed game from its start, and
+// that file replays the whole game.
+TEST(Replay, AViewerPausesSpeedsUpAndTakesOverAndTheGameTakenOverReplaysWhole) {
+    RecordingText original;
+    {
+        Machine machine;
+        machine.clock.setTimeOfDayAtStart(30000.75);
+        HostLikeFrontEnd frontEnd(oneRace, 11, true);
+        runOn(machine, frontEnd, recordedProgram(runProgram, original));
+    }
+    auto read = readRecording(original.text());
+    ASSERT_TRUE(std::holds_alternative<Recording>(read));
+
+    // Host times: paused from 2 to 6 s, twice as fast from 7 s, taken over at 9 s (the model
+    // at 7 s, at the horse question), then the player's own bet and the rest of a game.
+    const std::vector<Typed> viewer = {
+        {2.0, U" "},     {6.0, U" "},  {7.0, U"+"},    {9.0, U"\t"}, {9.5, U"3\n"},
+        {10.5, U"50\n"}, {12.0, U" "}, {40.0, U"0\n"}, {50.0, U" "}, {55.0, U"\x1b"},
+    };
+    struct Seen {
+        double model;
+        ReplayStatus status;
+    };
+    std::vector<std::pair<double, Seen>> seen;
+    Machine machine;
+    HostLikeFrontEnd frontEnd(viewer, 12, true);
+    frontEnd.onStep = [&](const Machine& m, double host) {
+        seen.push_back({host, {m.clock.elapsedSeconds(), m.replay}});
+    };
+    RecordingText takenOver;
+    Playback playback;
+    playback.viewerControls = true;
+    playback.recordInto = &takenOver;
+    runOn(machine, frontEnd,
+          replayedProgram(runProgram, std::get<Recording>(std::move(read)), playback));
+    const Played played = outcome(machine);
+
+    const auto at = [&](double host) {
+        const auto found = std::find_if(seen.begin(), seen.end(),
+                                        [&](const auto& step) { return step.first >= host; });
+        return found == seen.end() ? Seen{-1, {}} : found->second;
+    };
+    EXPECT_EQ(at(1.0).status, (ReplayStatus{true, 1, false}));
+    EXPECT_EQ(at(3.0).status, (ReplayStatus{true, 1, true}));
+    EXPECT_NEAR(at(5.5).model, at(2.5).model, 0.002);
+    EXPECT_NEAR(at(2.5).model, 2.0, 0.25);
+    EXPECT_EQ(at(8.0).status, (ReplayStatus{true, 2, false}));
+    EXPECT_NEAR(at(8.8).model - at(7.3).model, 3.0, 0.25);
+    EXPECT_FALSE(at(9.3).status.replaying);
+    // The player's own bet, not the recorded one: 50 $ on horse 3.
+    EXPECT_NE(takenOver.text().find(" 3\n"), std::string::npos) << takenOver.text();
+    EXPECT_NE(takenOver.text().find(" 5\n"), std::string::npos) << takenOver.text();
+    EXPECT_NE(played.screen.find("Suono"), std::string::npos) << played.screen;
+
+    SCOPED_TRACE(takenOver.text());
+    const Played replayed = replay(takenOver.text());
+    expectSameGame(played, replayed);
 }
 
 }  // namespace
