@@ -62,8 +62,8 @@ void printUsage() {
         "  -V, --version       the version and the credits\n"
         "\n"
         "keys: F1 instructions, F2 play, S sound on or off, Esc leaves the menu (and the\n"
-        "program); 0 at any question ends the game; Ctrl+C only beeps, as on the PC; in a\n"
-        "terminal Ctrl+Z opens the instructions, as F1 does; F11 toggles a window's full\n"
+        "program); 0 at any question ends the game; Ctrl+C only beeps, as on the PC;\n"
+        "Ctrl+Z opens the instructions, as F1 does; F11 toggles a window's full\n"
         "screen. To leave: Esc in the menu, or close the window. A game stopped in the\n"
         "middle (window closed, terminal gone, killed) goes on with --continue=FILE when\n"
         "it was played with --record=FILE.");
