@@ -10,7 +10,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -315,9 +314,11 @@ std::optional<brivantelo::Recording> loadRecording(const std::string& path) {
         std::fprintf(stderr, "brivantelo: %s: cannot be read\n", path.c_str());
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto result = brivantelo::readRecording(text.str());
+    // One byte past the longest a recording may be is enough to tell that it is too long.
+    std::string text(brivantelo::longestRecordingBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    auto result = brivantelo::readRecording(text);
     if (const auto* fault = std::get_if<brivantelo::RecordingFault>(&result)) {
         std::fprintf(stderr, "brivantelo: %s:%d: %s\n", path.c_str(), fault->line,
                      fault->what.c_str());

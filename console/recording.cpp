@@ -625,13 +625,20 @@ std::string readStart(std::string_view head, std::string_view rest, Recording& r
     return {};
 }
 
+// A time of a recording, in milliseconds, if it is one.
+std::optional<long long> timeOf(std::string_view text) {
+    const auto milliseconds = numberOf(text);
+    return milliseconds && *milliseconds <= latestRecordedMilliseconds ? milliseconds
+                                                                       : std::nullopt;
+}
+
 // A key line, a stop line (after which a continued game goes on) or the end line.
 std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recording& recording,
                              long long& last) {
     if (head == "end") {
-        const auto end = numberOf(rest);
+        const auto end = timeOf(rest);
         if (!end) {
-            return "garbled end line (end and milliseconds)";
+            return "garbled end line (end and milliseconds, 31 days at most)";
         }
         if (*end < last) {
             return "the end comes before the last key";
@@ -642,7 +649,7 @@ std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recor
     }
     if (head == "stop" && recording.version >= 2) {
         const std::size_t blank = rest.find(' ');
-        const auto stop = numberOf(rest.substr(0, blank));
+        const auto stop = timeOf(rest.substr(0, blank));
         const std::string_view word =
             blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
         if (!stop || !isStopWord(word)) {
@@ -657,9 +664,9 @@ std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recor
         last = *stop;
         return {};
     }
-    const auto milliseconds = numberOf(head);
+    const auto milliseconds = timeOf(head);
     if (!milliseconds || rest.empty()) {
-        return "garbled key line (milliseconds and a key)";
+        return "garbled key line (milliseconds, 31 days at most, and a key)";
     }
     if (*milliseconds < last) {
         return "the time goes backwards";
@@ -678,6 +685,9 @@ std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recor
 }  // namespace
 
 std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
+    if (text.size() > longestRecordingBytes) {
+        return RecordingFault{1, "too long for a recording (over 16 MiB)"};
+    }
     // A last line without its line end was cut short while it was written: it is left out.
     const std::size_t whole = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
     text = text.substr(0, whole);

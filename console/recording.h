@@ -39,6 +39,11 @@ inline constexpr std::string_view recordingFormat = "brivantelo-recording";
 inline constexpr int recordingVersion = 2;
 inline constexpr int oldestRecordingVersion = 1;
 
+// Bounds on what is read as a recording: a game of ten thousand races is under 1 MiB, and
+// a game continued is first played up to its last time, poll by poll.
+inline constexpr std::size_t longestRecordingBytes = 16 << 20;
+inline constexpr long long latestRecordedMilliseconds = 31LL * 24 * 3600 * 1000;
+
 struct RecordedKey {
     long long milliseconds = 0;
     std::string name;

@@ -90,6 +90,8 @@ TEST(Recording, RefusesWhatIsNotAWholeRecordingNamingTheLineAtFault) {
         {head + "1250 F2\nstop 1000 closed\n", 4, "stop comes before"},
         {head + "1250 F2\nstop 2000 closed\n1999 1\n", 5, "backwards"},
         {head + "stop 2000\n", 3, "garbled stop"},
+        {head + "2678400001 F2\n", 3, "31 days at most"},
+        {std::string(longestRecordingBytes + 1, '\n'), 1, "too long"},
         {head + "stop 2000 Closed!\n", 3, "garbled stop"},
         {"brivantelo-recording 1\nstart 21:14:03.57\nstop 2000 closed\n", 3, "garbled key"},
         {head + "1250 " + std::string(100, 'x') + "\n", 3,

@@ -1,0 +1,83 @@
+// Recordings come from files, the page's storage and links: any text is read as one or
+// refused with a fault, and one that reads is played back and continued to its end, with
+// its model time bounded so that every run ends. The game recorded on while it is played
+// back reads again, with the same keys.
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "console/recording.h"
+#include "console/run_on.h"
+#include "flow/main_flow.h"
+#include "fuzz/fuzz_target.h"
+#include "headless/headless_front_end.h"
+
+namespace {
+
+using namespace brivantelo;
+
+// How far into a game a run goes: a minute of model time, a few thousand polls.
+constexpr long long runMilliseconds = 60'000;
+
+void playBack(const Recording& recording) {
+    Machine machine;
+    HeadlessFrontEnd frontEnd;
+    RecordingText kept;
+    Playback playback;
+    playback.speed = 0;
+    playback.stopAtMilliseconds = runMilliseconds;
+    playback.recordInto = &kept;
+    runOn(machine, frontEnd, replayedProgram(runProgram, recording, playback));
+    if (recording.version != recordingVersion) {
+        return;
+    }
+    const auto again = readRecording(kept.text());
+    FUZZ_CHECK(std::holds_alternative<Recording>(again));
+    const Recording& keptAgain = std::get<Recording>(again);
+    FUZZ_CHECK(keptAgain.ending != Recording::Ending::Ended ||
+               keptAgain.keys.size() <= recording.keys.size());
+    for (std::size_t i = 0; i < keptAgain.keys.size(); ++i) {
+        FUZZ_CHECK(i < recording.keys.size());
+        FUZZ_CHECK(keptAgain.keys[i].name == recording.keys[i].name);
+    }
+}
+
+// Continued, the game goes live where it stopped, and is stopped there at once.
+void goOn(Recording recording) {
+    if (recording.ending == Recording::Ending::Ended ||
+        recording.continuePoint() > runMilliseconds) {
+        return;
+    }
+    Machine machine;
+    HeadlessFrontEnd frontEnd;
+    frontEnd.setWaitHook([](Machine&, double) { throw ProgramClosed{Stop::InputEnded}; });
+    RecordingText whole("");
+    runOn(machine, frontEnd, continuedProgram(runProgram, std::move(recording), whole));
+    // It says how it ended, in one last line.
+    const std::string& text = whole.text();
+    const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+    FUZZ_CHECK(text.ends_with("\n") &&
+               (text.compare(last, 5, "stop ") == 0 || text.compare(last, 4, "end ") == 0));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto read = readRecording(text);
+    if (const auto* fault = std::get_if<RecordingFault>(&read)) {
+        FUZZ_CHECK(fault->line >= 1 && !fault->what.empty() && fault->what.size() < 160);
+        return 0;
+    }
+    const Recording& recording = std::get<Recording>(read);
+    FUZZ_CHECK(recording.wholeLength <= size);
+    long long last = 0;
+    for (const RecordedKey& key : recording.keys) {
+        FUZZ_CHECK(key.milliseconds >= last && knownKeyName(key.name));
+        last = key.milliseconds;
+    }
+    FUZZ_CHECK(recording.continuePoint() >= recording.lastKeyMilliseconds());
+    playBack(recording);
+    goOn(recording);
+    return 0;
+}
