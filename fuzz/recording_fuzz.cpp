@@ -16,6 +16,16 @@ namespace {
 
 using namespace brivantelo;
 
+// What the program reads for a key of that name, with F1 and F2 defined as the game has them.
+std::string keyText(std::string_view name) {
+    Keyboard keyboard;
+    keyboard.defineFunctionKey(1, "\x1a");
+    keyboard.defineFunctionKey(2, "\xaf");
+    deliverKey(keyboard, name);
+    return keyboard.take() + std::to_string(keyboard.takeBreaks()) +
+           std::to_string(keyboard.takeRefusals());
+}
+
 // How far into a game a run goes: a minute of model time, a few thousand polls.
 constexpr long long runMilliseconds = 60'000;
 
@@ -38,7 +48,8 @@ void playBack(const Recording& recording) {
                keptAgain.keys.size() <= recording.keys.size());
     for (std::size_t i = 0; i < keptAgain.keys.size(); ++i) {
         FUZZ_CHECK(i < recording.keys.size());
-        FUZZ_CHECK(keptAgain.keys[i].name == recording.keys[i].name);
+        // A key may go by other names ("Code+26" is F1's character): the same key again.
+        FUZZ_CHECK(keyText(keptAgain.keys[i].name) == keyText(recording.keys[i].name));
     }
 }
 
