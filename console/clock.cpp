@@ -44,6 +44,8 @@ void Clock::catchUpTo(double seconds) {
 void Clock::followHost(double speed) {
     speed_ = speed;
     hostOrigin_.reset();
+    // The front end's time is reckoned afresh from where the model's stands.
+    frontEndSeconds_ = elapsedSeconds_;
 }
 
 double Clock::modelSecondsAt(double hostSeconds) const {
