@@ -43,7 +43,7 @@ class FrontEnd {
 enum class Stop {
     Closed,         // its window or page was closed, its test ended
     HungUp,         // its terminal hung up
-    Terminated,     // it was asked to end (SIGTERM)
+    Terminated,     // it was asked to end (SIGTERM; in a window SIGINT too)
     ReplayStopped,  // Esc or q stopped the replay it was watched in
     ReplayEnded,    // the replay it was watched in came to the end of its recording
     InputEnded,     // the keys it was given ran out

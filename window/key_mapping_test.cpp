@@ -62,6 +62,15 @@ TEST(KeyMapping, TurnsEventsIntoTheGamesKeys) {
          WindowAction::Input,
          {backspace}},
         {"Up", keyDown(SDLK_UP, SDL_SCANCODE_UP), WindowAction::Input, {std::string("\0H", 2)}},
+        // The keys of a replay's viewer: Tab as the key, the rest as the characters typed
+        // (the keypad's + and - type theirs too).
+        {"Tab", keyDown(SDLK_TAB, SDL_SCANCODE_TAB), WindowAction::Input, {"\t"}},
+        {"+ and - typed", textInput("+-"), WindowAction::Input, {"+", "-"}},
+        {"Space and q typed", textInput(" q"), WindowAction::Input, {" ", "q"}},
+        {"the keypad's + as a key gives nothing (it comes as text)",
+         keyDown(SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS),
+         WindowAction::None,
+         {}},
         {"a letter as a key gives nothing (it comes as text)",
          keyDown(SDLK_a, SDL_SCANCODE_A),
          WindowAction::None,

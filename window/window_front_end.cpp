@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "console/recording.h"
 #include "window/key_mapping.h"
 #include "window/window_icon.h"
 #include "window/window_manager.h"
@@ -16,7 +18,23 @@ using namespace frame;
 // sleeps the screen is always brought up to date.
 constexpr auto busyFrameInterval = std::chrono::milliseconds(8);
 
+constexpr char gameTitle[] = "Brivantelo";
+
 }  // namespace
+
+std::string windowTitle(const ReplayStatus& replay) {
+    const std::string status = replayStatusText(replay);
+    if (status.empty()) {
+        return gameTitle;
+    }
+    // The status's first parts, the speed and the pause; the keys would not fit a title bar.
+    constexpr std::string_view separator = " \u00b7 ";
+    std::size_t end = status.find(separator);
+    if (replay.paused && end != std::string::npos) {
+        end = status.find(separator, end + separator.size());
+    }
+    return std::string(gameTitle) + " \u2014 " + status.substr(0, end);
+}
 
 WindowFrontEnd::WindowFrontEnd(std::function<std::unique_ptr<Speaker>()> openSpeaker,
                                SteadyClock::time_point start, bool wholeMultiples)
@@ -28,7 +46,7 @@ WindowFrontEnd::WindowFrontEnd(std::function<std::unique_ptr<Speaker>()> openSpe
     SDL_GetDisplayUsableBounds(0, &desktop);
     const Rect size = startSize(desktop.w, desktop.h, wholeMultiples_);
     window_ =
-        SDL_CreateWindow("Brivantelo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+        SDL_CreateWindow(gameTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                          size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
         return;
@@ -63,6 +81,10 @@ void WindowFrontEnd::advanceClock(Machine& machine) const {
 }
 
 bool WindowFrontEnd::handle(const SDL_Event& event, Machine& machine) {
+    if (const auto signal = signals_ != nullptr ? signals_->signalOf(event) : std::nullopt) {
+        endedBySignal_ = signal;
+        throw ProgramClosed{stopOf(*signal)};
+    }
     switch (handleEvent(event, machine.keyboard)) {
         case WindowAction::Input:
             return true;
@@ -176,6 +198,7 @@ void WindowFrontEnd::present(const Machine& machine) {
     if (fullScreen_.take()) {
         toggleFullScreen();
     }
+    showReplayStatus(machine.replay);
     // The window's own pixels, drawn by us: the frame is small and changes a few times a
     // second, so no GPU driver (and its tens of megabytes) is needed.
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -193,6 +216,15 @@ void WindowFrontEnd::present(const Machine& machine) {
         speaker_ = openSpeaker_();
         follow(machine);
     }
+}
+
+void WindowFrontEnd::showReplayStatus(const ReplayStatus& replay) {
+    // Only a change: a window manager redraws the title bar for every new title.
+    if (replay == titled_) {
+        return;
+    }
+    titled_ = replay;
+    setWindowTitle(window_, windowTitle(replay));
 }
 
 void WindowFrontEnd::copy(SDL_Surface* surface, ScreenRows rows) {

@@ -8,14 +8,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "console/machine.h"
 #include "frame/presenter.h"
 #include "speaker/speaker.h"
 #include "window/key_mapping.h"
+#include "window/stop_signals.h"
 
 namespace brivantelo::window {
+
+// The window's title: the game's name, and while a replay is shown its speed and whether
+// it is paused.
+std::string windowTitle(const ReplayStatus& replay);
 
 class WindowFrontEnd final : public FrontEnd {
   public:
@@ -32,6 +38,11 @@ class WindowFrontEnd final : public FrontEnd {
     WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
 
     bool opened() const { return window_ != nullptr; }
+
+    // The stop signals end the program from here on, as `signals` hands them over.
+    void endOn(const StopSignals& signals) { signals_ = &signals; }
+    // The signal that ended the program, if one did.
+    std::optional<int> endedBySignal() const { return endedBySignal_; }
 
     void pump(Machine& machine) override;
     void waitUntil(Machine& machine, double deadlineSeconds) override;
@@ -52,6 +63,8 @@ class WindowFrontEnd final : public FrontEnd {
 
     // Hands the sounds to the speaker, once it is open.
     void follow(const Machine& machine);
+    // Puts the replay's status in the title when it has changed.
+    void showReplayStatus(const ReplayStatus& replay);
 
     std::function<std::unique_ptr<Speaker>()> openSpeaker_;
     std::unique_ptr<Speaker> speaker_;
@@ -65,6 +78,10 @@ class WindowFrontEnd final : public FrontEnd {
     bool redrawNeeded_ = true;
     FullScreenRequests fullScreen_;
     SteadyClock::time_point lastPresent_{};
+    // What the title shows: no replay at first.
+    ReplayStatus titled_;
+    const StopSignals* signals_ = nullptr;
+    std::optional<int> endedBySignal_;
 };
 
 }  // namespace brivantelo::window

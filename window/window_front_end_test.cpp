@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 
 #include "console/console.h"
 #include "testing/test_environment.h"
+#include "window/stop_signals.h"
 
 namespace brivantelo {
 namespace {
@@ -82,6 +87,77 @@ TEST_F(OffscreenVideo, OpensTheSpeakerAfterTheFirstFrame) {
     machine.wait(0.02);
     machine.attach(nullptr);
     EXPECT_EQ(opened, 1);
+}
+
+// The title says what a replay's viewer needs at a glance: its speed, and whether it is
+// paused.
+TEST(WindowTitle, ShowsTheReplaysSpeedAndPause) {
+    const struct {
+        ReplayStatus replay;
+        const char* title;
+    } cases[] = {
+        {{}, "Brivantelo"},
+        {{false, 4, true}, "Brivantelo"},
+        {{true, 1, false}, "Brivantelo \u2014 Replica 1\u00d7"},
+        {{true, 4, true}, "Brivantelo \u2014 Replica 4\u00d7 \u00b7 in pausa"},
+        {{true, 100, false}, "Brivantelo \u2014 Replica 100\u00d7"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(window::windowTitle(c.replay), c.title);
+    }
+}
+
+// The window's title follows the replay shown, and comes back when it ends.
+TEST_F(OffscreenVideo, TitlesTheWindowWithTheReplaysStatus) {
+    Machine machine;
+    window::WindowFrontEnd frontEnd([] { return Speaker::silent(); },
+                                    window::WindowFrontEnd::SteadyClock::now());
+    ASSERT_TRUE(frontEnd.opened()) << SDL_GetError();
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    for (const ReplayStatus replay :
+         {ReplayStatus{true, 1, false}, ReplayStatus{true, 1, true}, ReplayStatus{true, 2, true},
+          ReplayStatus{true, 2, false}, ReplayStatus{}}) {
+        machine.replay = replay;
+        frontEnd.present(machine);
+        EXPECT_EQ(SDL_GetWindowTitle(window), window::windowTitle(replay));
+    }
+}
+
+// A stop signal ends the program in the window at once, as its recording then says: SIGTERM
+// and SIGINT asked it to end, SIGHUP hung its terminal up. A signal the test's own process
+// ignores would be ignored by the game too, and is not sent.
+TEST_F(OffscreenVideo, EndsTheProgramOnAStopSignal) {
+    const struct {
+        int signal;
+        Stop why;
+    } cases[] = {{SIGTERM, Stop::Terminated}, {SIGINT, Stop::Terminated}, {SIGHUP, Stop::HungUp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        struct sigaction current {};
+        if (sigaction(c.signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+            continue;
+        }
+        const window::StopSignals signals;
+        Machine machine;
+        window::WindowFrontEnd frontEnd([] { return Speaker::silent(); },
+                                        window::WindowFrontEnd::SteadyClock::now());
+        ASSERT_TRUE(frontEnd.opened()) << SDL_GetError();
+        frontEnd.endOn(signals);
+        machine.attach(&frontEnd);
+        std::optional<Stop> stopped;
+        const auto before = window::WindowFrontEnd::SteadyClock::now();
+        kill(getpid(), c.signal);
+        try {
+            machine.wait(20);
+        } catch (const ProgramClosed& closed) {
+            stopped = closed.why;
+        }
+        machine.attach(nullptr);
+        EXPECT_EQ(stopped, c.why);
+        EXPECT_EQ(frontEnd.endedBySignal(), c.signal);
+        EXPECT_LT(window::WindowFrontEnd::SteadyClock::now() - before, std::chrono::seconds(5));
+    }
 }
 
 }  // namespace

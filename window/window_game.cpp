@@ -12,6 +12,7 @@
 #include "console/clock.h"
 #include "console/run_on.h"
 #include "speaker/speaker.h"
+#include "window/stop_signals.h"
 #include "window/wayland_probe.h"
 #include "window/window_front_end.h"
 
@@ -32,6 +33,34 @@ bool realVideoDriver(const char* name) {
     }
     return false;
 }
+
+namespace {
+
+// Starts SDL's video. Display libraries complain on stderr about what is not there
+// (Wayland's runtime directory, say); our one line says what matters. The stop signals are
+// the game's own (see runInWindow), and SDL starts its threads without them.
+bool startVideoQuietly() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const window::StopSignalsBlocked blocked;
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) {
+        dup2(null, STDERR_FILENO);
+    }
+    const bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    std::fflush(stderr);
+    if (saved >= 0) {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+    if (null >= 0) {
+        close(null);
+    }
+    return up;
+}
+
+}  // namespace
 
 DisplayCheck checkDisplay() {
     DisplayCheck check;
@@ -57,27 +86,8 @@ DisplayCheck checkDisplay() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     }
 #endif
-    // Display libraries complain on stderr about what is not there (Wayland's runtime
-    // directory, say); our one line says what matters. The video stays up for runInWindow.
-    bool up = false;
-    {
-        std::fflush(stderr);
-        const int saved = dup(STDERR_FILENO);
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved >= 0 && null >= 0) {
-            dup2(null, STDERR_FILENO);
-        }
-        up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-        std::fflush(stderr);
-        if (saved >= 0) {
-            dup2(saved, STDERR_FILENO);
-            close(saved);
-        }
-        if (null >= 0) {
-            close(null);
-        }
-    }
-    if (!up) {
+    // The video stays up for runInWindow.
+    if (!startVideoQuietly()) {
         check.reason = named + " does not answer";
         return check;
     }
@@ -94,6 +104,11 @@ DisplayCheck checkDisplay() {
 
 int runInWindow(const Program& program, const WindowOptions& options) {
     const auto start = std::chrono::steady_clock::now();
+    // SIGTERM, SIGINT and SIGHUP end the game through its way out, so that its recording
+    // says so: SDL would make the first two a quit that looks like a closed window. No
+    // thread of SDL's takes them.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const window::StopSignalsBlocked blocked;
     // Only what the game uses: the joystick subsystem would turn SDL's event wait into
     // polling.
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -107,6 +122,7 @@ int runInWindow(const Program& program, const WindowOptions& options) {
     }
     int status = 0;
     {
+        const window::StopSignals signals;
         Machine machine;
         machine.clock.setTimeOfDayAtStart(hostSecondsSinceMidnight());
         // A window has no bell: only the sound device makes a sound.
@@ -116,8 +132,13 @@ int runInWindow(const Program& program, const WindowOptions& options) {
             return sound == SoundOutput::Speaker ? Speaker::open() : Speaker::silent();
         };
         window::WindowFrontEnd frontEnd(openSpeaker, start, options.integerScale);
+        frontEnd.endOn(signals);
         if (frontEnd.opened()) {
             runOn(machine, frontEnd, program);
+            // Ended by a signal, the game says so as if the signal had ended it.
+            if (const auto signal = frontEnd.endedBySignal()) {
+                status = 128 + *signal;
+            }
         } else {
             std::fprintf(stderr, "brivantelo: no window can be opened: %s\n", SDL_GetError());
             status = 2;
