@@ -1,9 +1,13 @@
-// brivantelo in a browser page: every game is recorded, so that the page can hand it on,
-// and a recording the page was opened with is played back (web/replay.js).
+// brivantelo in a browser page: every game is recorded and kept in the page as it goes, so
+// that the page can hand it on and go on with it when it is opened again; a recording the
+// page was opened with is played back, and a viewer can take the game over from it
+// (web/replay.js, web/kept_game.js).
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "console/recording.h"
@@ -12,54 +16,99 @@
 
 // clang-format off
 EM_JS(char*, brivantelo_page_replay_text, (), {
-    const text = brivanteloReplay.replayText();
-    if (text === null) {
-        return 0;
-    }
-    const size = text.length * 4 + 1;
-    const pointer = _malloc(size);
-    stringToUTF8(text, pointer, size);
-    return pointer;
+    return brivanteloReplay.programText(brivanteloReplay.replayText());
 });
 
-EM_JS(void, brivantelo_page_recorded, (const char* text), {
-    brivanteloReplay.recorded(UTF8ToString(text));
+// 1 when the text is the game a replay played, which the viewer asked to go on with from
+// where the replay ended.
+EM_JS(int, brivantelo_page_replay_goes_on, (), {
+    return brivanteloReplay.goesOn() ? 1 : 0;
+});
+
+EM_JS(void, brivantelo_page_replay_begins, (), {
+    brivanteloReplay.begins();
 });
 
 EM_JS(void, brivantelo_page_refused, (int line, const char* what), {
     brivanteloReplay.refused(line, UTF8ToString(what));
 });
+
+EM_JS(char*, brivantelo_page_kept_text, (), {
+    return brivanteloReplay.programText(brivanteloKept.text());
+});
+
+EM_JS(void, brivantelo_page_kept_refused, (int line, const char* what), {
+    brivanteloKept.refused(line, UTF8ToString(what));
+});
 // clang-format on
 
 namespace {
 
-// The recording so far, in the page as soon as each line is written.
-class PageRecording : public brivantelo::RecordingText {
-  public:
-    PageRecording() { brivantelo_page_recorded(text().c_str()); }
-    bool writeLine(std::string_view line) override {
-        RecordingText::writeLine(line);
-        brivantelo_page_recorded(text().c_str());
-        return true;
+// A text the page handed over (malloc'd), or nothing.
+std::optional<std::string> pageText(char* text) {
+    if (text == nullptr) {
+        return std::nullopt;
     }
-};
+    std::string copy(text);
+    std::free(text);
+    return copy;
+}
+
+// Whether a game can go on from where its recording stops: it did not end by itself, and was
+// made with this version's waits.
+bool canGoOn(const brivantelo::Recording& recording) {
+    return recording.ending != brivantelo::Recording::Ending::Ended &&
+           recording.version == brivantelo::recordingVersion;
+}
+
+int continued(std::string text, brivantelo::Recording recording) {
+    brivantelo::web::PageRecording own(std::move(text));
+    return brivantelo::runInBrowser(
+        brivantelo::continuedProgram(brivantelo::runProgram, std::move(recording), own), &own);
+}
+
+// A replay, with the viewer's keys; the game is recorded anew as it is played back, so that
+// a viewer who takes it over, or goes on from where it ended, has it whole in the page's
+// recording.
+int replayed(brivantelo::Recording recording) {
+    brivantelo_page_replay_begins();
+    brivantelo::web::PageRecording mirror;
+    brivantelo::Playback playback;
+    playback.viewerControls = true;
+    playback.recordInto = &mirror;
+    return brivantelo::runInBrowser(
+        brivantelo::replayedProgram(brivantelo::runProgram, std::move(recording), playback),
+        &mirror);
+}
 
 }  // namespace
 
 int main() {
-    if (char* text = brivantelo_page_replay_text()) {
-        const std::string replay(text);
-        std::free(text);
-        auto read = brivantelo::readRecording(replay);
+    if (auto replay = pageText(brivantelo_page_replay_text())) {
+        auto read = brivantelo::readRecording(*replay);
         if (auto* recording = std::get_if<brivantelo::Recording>(&read)) {
-            brivantelo::Playback playback;
-            playback.viewerControls = true;
-            return brivantelo::runInBrowser(brivantelo::replayedProgram(
-                brivantelo::runProgram, std::move(*recording), playback));
+            if (brivantelo_page_replay_goes_on() == 1 && canGoOn(*recording)) {
+                return continued(std::move(*replay), std::move(*recording));
+            }
+            return replayed(std::move(*recording));
         }
         const auto& fault = std::get<brivantelo::RecordingFault>(read);
         brivantelo_page_refused(fault.line, fault.what.c_str());
     }
-    PageRecording recording;
-    return brivantelo::runInBrowser(brivantelo::recordedProgram(brivantelo::runProgram, recording));
+    if (auto kept = pageText(brivantelo_page_kept_text())) {
+        auto read = brivantelo::readRecording(*kept);
+        if (auto* recording = std::get_if<brivantelo::Recording>(&read)) {
+            if (canGoOn(*recording)) {
+                return continued(std::move(*kept), std::move(*recording));
+            }
+            if (recording->version != brivantelo::recordingVersion) {
+                brivantelo_page_kept_refused(1, "made by another version");
+            }
+        } else {
+            const auto& fault = std::get<brivantelo::RecordingFault>(read);
+            brivantelo_page_kept_refused(fault.line, fault.what.c_str());
+        }
+    }
+    brivantelo::web::PageRecording own;
+    return brivantelo::runInBrowser(brivantelo::recordedProgram(brivantelo::runProgram, own), &own);
 }

@@ -232,12 +232,12 @@ class Recorder {
     // An end line when the program ended by itself, a stop line when it was stopped.
     void finish(std::optional<Stop> stopped, int version) {
         machine_.keyboard.listen(nullptr);
-        const std::string now = std::to_string(wholeMilliseconds(machine_.clock.elapsedSeconds()));
+        const long long now = wholeMilliseconds(machine_.clock.elapsedSeconds());
         // Version 1 knows no stop lines.
         if (stopped && version >= 2) {
-            writer_.writeLine("stop " + now + " " + std::string(stopWord(*stopped)));
+            writer_.writeLine(stopLine(now, *stopped));
         } else {
-            writer_.writeLine("end " + now);
+            writer_.writeLine("end " + std::to_string(now));
         }
     }
 
@@ -555,6 +555,10 @@ class PlaybackFrontEnd : public FrontEnd {
 };
 
 }  // namespace
+
+std::string stopLine(long long milliseconds, Stop why) {
+    return "stop " + std::to_string(milliseconds) + " " + std::string(stopWord(why));
+}
 
 std::string_view stopWord(Stop why) {
     for (const auto& [stop, word] : stopWords) {

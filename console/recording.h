@@ -76,6 +76,8 @@ struct Recording {
 
 // The word a stop line gives for how the program was stopped.
 std::string_view stopWord(Stop why);
+// The line that ends a recording of a program stopped from outside at `milliseconds`.
+std::string stopLine(long long milliseconds, Stop why);
 
 // Why a text is not a recording: the line at fault (counted from 1) and what is wrong there.
 struct RecordingFault {

@@ -88,11 +88,31 @@ class Chromium:
         self._listeners = []
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
-        target = self.call("Target.createTarget", url="about:blank")["targetId"]
-        self.session = self.call("Target.attachToTarget", targetId=target,
+        self.target = None
+        self.session = None
+        self._open_tab()
+
+    def _open_tab(self):
+        """A new tab of about:blank, which `session` then talks to; returns the old tab."""
+        old = self.target
+        self.target = self.call("Target.createTarget", url="about:blank")["targetId"]
+        self.session = self.call("Target.attachToTarget", targetId=self.target,
                                  flatten=True)["sessionId"]
         self.page("Page.enable")
         self.page("Runtime.enable")
+        return old
+
+    def new_tab(self, timeout=30):
+        """Closes the page's tab, as a player closes it, and opens a blank one in its place
+        once it has gone (two pages of one game at once are another matter)."""
+        old = self._open_tab()
+        self.call("Target.closeTarget", targetId=old)
+        deadline = time.monotonic() + timeout
+        while any(target["targetId"] == old
+                  for target in self.call("Target.getTargets")["targetInfos"]):
+            if time.monotonic() > deadline:
+                raise ProtocolError(f"the closed tab is still there after {timeout} s")
+            time.sleep(0.05)
 
     def _read(self):
         buffer = b""
@@ -190,6 +210,16 @@ class Chromium:
         if "exceptionDetails" in result:
             raise ProtocolError(f"{expression}: {result['exceptionDetails']}")
         return result["result"].get("value")
+
+    def tap(self, x, y):
+        """A finger's tap at (x, y) CSS pixels, as a touch screen gives it."""
+        self.page("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.page("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
+
+    def centre(self, selector):
+        """The middle of the element `selector` names, in CSS pixels."""
+        return self.evaluate(f"(b => [b.x + b.width / 2, b.y + b.height / 2])(document"
+                             f".querySelector({json.dumps(selector)}).getBoundingClientRect())")
 
     def set_viewport(self, width, height, scale=1):
         self.page("Emulation.setDeviceMetricsOverride", width=width, height=height,

@@ -20,9 +20,23 @@ def arguments(description):
                         help="the web build (default: the preset's own folder)")
     parser.add_argument("--reference", type=pathlib.Path,
                         help="the native web_reference helper")
+    parser.add_argument("--native", type=pathlib.Path,
+                        help="the native program, for the games it hands the page (default: "
+                             "the one built beside --reference)")
     parser.add_argument("--no-build", action="store_true",
                         help="use the build as it is")
     return parser.parse_args()
+
+
+def native_program(args):
+    """The native brivantelo of the build the tests run from, or None where there is none."""
+    candidates = [args.native] if args.native else []
+    if args.reference:
+        candidates.append(args.reference.resolve().parents[1] / "app" / "brivantelo")
+    for path in candidates:
+        if path.is_file() and os.access(path, os.X_OK):
+            return path
+    return None
 
 
 def preset_environment(source_dir):

@@ -4,7 +4,9 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "console/recording.h"
 #include "web/page_imports.h"
 #include "web/page_input.h"
 
@@ -16,7 +18,8 @@ using namespace frame;
 // Frames go to the canvas at most this often while the program is busy; before it sleeps
 // the canvas is always brought up to date.
 constexpr double busyFrameIntervalMs = 8;
-// How late after its deadline a wait may end in model time, however long the page slept.
+// How late after its time a sleep may end in the page's time as the model sees it, however
+// long the page slept.
 constexpr double longestOversleepSeconds = 0.1;
 // Sounds that start "now" are placed this far ahead of the worklet's current frame: the
 // segments reach it by a message, and it renders 128 frames at a time.
@@ -37,18 +40,24 @@ void toRgba(const std::uint32_t* from, std::uint32_t* to, std::size_t count) {
 
 BrowserFrontEnd::BrowserFrontEnd() : startMs_(brivantelo_page_now_ms()) {}
 
-double BrowserFrontEnd::modelSeconds(const Machine& machine, double deadlineSeconds) {
-    double now = (brivantelo_page_now_ms() - startMs_) / 1000.0 - lagSeconds_;
-    const double latest = deadlineSeconds + longestOversleepSeconds;
-    if (now > latest && latest > machine.clock.elapsedSeconds()) {
-        lagSeconds_ += now - latest;
-        now = latest;
-    }
-    return std::max(now, machine.clock.elapsedSeconds());
+double BrowserFrontEnd::pageSeconds() const {
+    return (brivantelo_page_now_ms() - startMs_) / 1000.0 - lagSeconds_;
 }
 
-void BrowserFrontEnd::advanceClock(Machine& machine, double deadlineSeconds) {
-    machine.clock.advanceTo(modelSeconds(machine, deadlineSeconds));
+void BrowserFrontEnd::advanceClock(Machine& machine) const {
+    // The clock never goes back; while a game is played back it reckons from these times.
+    machine.clock.advanceTo(pageSeconds());
+}
+
+void BrowserFrontEnd::sleep(double seconds) {
+    const double milliseconds = std::max(1.0, std::ceil(seconds * 1000.0));
+    const double wakeMs = brivantelo_page_now_ms() + milliseconds;
+    brivantelo_page_sleep(milliseconds);
+    const double lateSeconds =
+        (brivantelo_page_now_ms() - wakeMs) / 1000.0 - longestOversleepSeconds;
+    if (lateSeconds > 0) {
+        lagSeconds_ += lateSeconds;
+    }
 }
 
 bool BrowserFrontEnd::takeInput(Machine& machine) {
@@ -61,6 +70,9 @@ bool BrowserFrontEnd::takeInput(Machine& machine) {
             return input;
         }
         const std::string_view event(buffer.data(), static_cast<std::size_t>(length));
+        if (closesProgram(event)) {
+            throw ProgramClosed{Stop::Closed};
+        }
         input = deliverInput(event, machine.keyboard) || input;
     }
 }
@@ -85,9 +97,20 @@ void BrowserFrontEnd::followSound(const Machine& machine) {
     }
 }
 
+void BrowserFrontEnd::showReplay(const Machine& machine) {
+    if (machine.replay == shownReplay_) {
+        return;
+    }
+    shownReplay_ = machine.replay;
+    const std::string text = replayStatusText(shownReplay_);
+    brivantelo_page_replay_status(shownReplay_.replaying ? 1 : 0, shownReplay_.speed,
+                                  shownReplay_.paused ? 1 : 0, text.c_str());
+}
+
 void BrowserFrontEnd::pump(Machine& machine) {
+    showReplay(machine);
     takeInput(machine);
-    advanceClock(machine, std::numeric_limits<double>::infinity());
+    advanceClock(machine);
     followSound(machine);
     if (brivantelo_page_now_ms() - lastPresentMs_ >= busyFrameIntervalMs) {
         present(machine);
@@ -95,38 +118,36 @@ void BrowserFrontEnd::pump(Machine& machine) {
 }
 
 void BrowserFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
+    showReplay(machine);
     for (;;) {
-        advanceClock(machine, deadlineSeconds);
+        advanceClock(machine);
         const double now = machine.clock.elapsedSeconds();
         if (now >= deadlineSeconds) {
             return;
         }
         followSound(machine);
         present(machine);
-        const double wakeAt = Presenter::nextWake(machine.display, now, deadlineSeconds);
-        // Whole milliseconds, rounded up: a timer may fire up to a millisecond early, and an
-        // early wake would only sleep again.
-        brivantelo_page_sleep(std::max(1.0, std::ceil((wakeAt - now) * 1000.0)));
+        sleep(Presenter::nextWake(machine.display, now, deadlineSeconds) - now);
         if (takeInput(machine)) {
-            advanceClock(machine, deadlineSeconds);
+            advanceClock(machine);
             return;
         }
     }
 }
 
 std::optional<double> BrowserFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
+    showReplay(machine);
     const bool input = takeInput(machine);
-    advanceClock(machine, limitSeconds);
+    advanceClock(machine);
     const double now = machine.clock.elapsedSeconds();
     if (input || now >= limitSeconds) {
-        return now;
+        return pageSeconds();
     }
     followSound(machine);
     present(machine);
-    const double wakeAt = Presenter::nextWake(machine.display, now, limitSeconds);
-    brivantelo_page_sleep(std::max(1.0, std::ceil((wakeAt - now) * 1000.0)));
+    sleep(Presenter::nextWake(machine.display, now, limitSeconds) - now);
     // Input that woke the page stays queued for the pump after the polls slept through.
-    return modelSeconds(machine, limitSeconds);
+    return pageSeconds();
 }
 
 void BrowserFrontEnd::present(const Machine& machine) {

@@ -32,19 +32,27 @@ class BrowserFrontEnd final : public FrontEnd {
     int canvasHeight() const { return presenter_.height(); }
 
   private:
-    // Moves model time to the page's clock. A page whose timers were held back (a hidden
-    // tab) wakes long after its deadline: model time then goes on from just after the
-    // deadline, so no wait of the program is cut short by the time it slept.
-    void advanceClock(Machine& machine, double deadlineSeconds);
-    // The model time the page's clock gives now, by the same rule, without moving the clock.
-    double modelSeconds(const Machine& machine, double deadlineSeconds);
-    // Takes every pending input event; true if any reached the keyboard.
+    // The page's clock as the model follows it: seconds since the front end started, less
+    // the time the page slept past its timers.
+    double pageSeconds() const;
+    // Moves model time to the page's clock (a replay's clock reckons from these times).
+    void advanceClock(Machine& machine) const;
+    // Sleeps (whole milliseconds, rounded up: a timer may fire up to a millisecond early, and
+    // an early wake would only sleep again). A page whose timers were held back (a hidden
+    // tab) wakes long after: its clock then goes on from just after the time it was to wake,
+    // so no wait of the program is cut short by the time it slept.
+    void sleep(double seconds);
+    // Takes every pending input event; true if any reached the keyboard. The page's event
+    // that closes the program throws ProgramClosed.
     bool takeInput(Machine& machine);
+    // Tells the page what a viewer of a replay is to see, when that has changed.
+    void showReplay(const Machine& machine);
     void followSound(const Machine& machine);
 
     double startMs_ = 0;
     double lagSeconds_ = 0;
     double lastPresentMs_ = -1e9;
+    ReplayStatus shownReplay_;
     frame::Presenter presenter_;
     // The changed rows of the presenter's pixels as the canvas takes them: RGBA bytes.
     std::vector<std::uint32_t> rgba_;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "console/clock.h"
 #include "console/cp437.h"
@@ -17,6 +18,7 @@ namespace {
 
 const Machine* currentMachine = nullptr;
 const web::BrowserFrontEnd* currentFrontEnd = nullptr;
+web::PageRecording* currentRecording = nullptr;
 
 // A code as a reader hears it: the empty cell (0) and the blank 255 are blanks.
 char32_t heard(std::uint8_t code) {
@@ -51,6 +53,34 @@ std::string readableText(const Display& display) {
 
 }  // namespace
 
+namespace web {
+
+PageRecording::PageRecording() {
+    brivantelo_page_recorded(text().c_str());
+}
+
+PageRecording::PageRecording(std::string kept) : RecordingText(std::move(kept)) {
+    brivantelo_page_recorded(text().c_str());
+}
+
+bool PageRecording::writeLine(std::string_view line) {
+    RecordingText::writeLine(line);
+    lastLine_ = line;
+    brivantelo_page_recorded(text().c_str());
+    return true;
+}
+
+void PageRecording::stopAt(long long milliseconds) {
+    const std::string line = stopLine(milliseconds, Stop::Closed);
+    const bool started = text().find("\nstart ") != std::string::npos;
+    if (!started || lastLine_.starts_with("end ") || lastLine_ == line) {
+        return;
+    }
+    writeLine(line);
+}
+
+}  // namespace web
+
 const Machine* runningMachine() {
     return currentMachine;
 }
@@ -59,12 +89,13 @@ const web::BrowserFrontEnd* runningFrontEnd() {
     return currentFrontEnd;
 }
 
-int runInBrowser(const Program& program) {
+int runInBrowser(const Program& program, web::PageRecording* recording) {
     Machine machine;
     machine.clock.setTimeOfDayAtStart(hostSecondsSinceMidnight());
     web::BrowserFrontEnd frontEnd;
     currentMachine = &machine;
     currentFrontEnd = &frontEnd;
+    currentRecording = recording;
     try {
         runOn(machine, frontEnd, program);
     } catch (const ProgramClosed&) {
@@ -72,6 +103,7 @@ int runInBrowser(const Program& program) {
     frontEnd.present(machine);
     currentMachine = nullptr;
     currentFrontEnd = nullptr;
+    currentRecording = nullptr;
     brivantelo_page_ended();
     return 0;
 }
@@ -103,5 +135,23 @@ EMSCRIPTEN_KEEPALIVE int brivantelo_wait_kind() {
 // Whether an input event (see page_input.h) means something to the game.
 EMSCRIPTEN_KEEPALIVE int brivantelo_key_known(const char* event) {
     return brivantelo::web::meansInput(event) ? 1 : 0;
+}
+
+// The model time in whole milliseconds, or -1 with no program under way.
+EMSCRIPTEN_KEEPALIVE double brivantelo_page_model_milliseconds() {
+    const brivantelo::Machine* machine = brivantelo::runningMachine();
+    return machine != nullptr
+               ? static_cast<double>(brivantelo::wholeMilliseconds(machine->clock.elapsedSeconds()))
+               : -1.0;
+}
+
+// The page is being closed or hidden: the recording says where the game stopped, at once,
+// so that the page's storage holds it whatever happens next.
+EMSCRIPTEN_KEEPALIVE void brivantelo_page_closing() {
+    const brivantelo::Machine* machine = brivantelo::runningMachine();
+    if (machine != nullptr && brivantelo::currentRecording != nullptr) {
+        brivantelo::currentRecording->stopAt(
+            brivantelo::wholeMilliseconds(machine->clock.elapsedSeconds()));
+    }
 }
 }

@@ -49,6 +49,9 @@ const brivanteloPage = (() => {
   let silenceTimer = null;
   let suspendedForSilence = false;
   let audioHeld = false;
+  // The program is closed to start again at once, with no notice of its end.
+  let startsAfresh = false;
+  const endedListeners = [];
 
   function showStatus(text) {
     statusLine.textContent = text;
@@ -233,7 +236,15 @@ const brivanteloPage = (() => {
   }
 
   // --- Keys. The game's keys are kept from the browser (F1 is its help, Esc ends its full
-  // screen); shortcuts with Ctrl, Alt or Meta stay the browser's, but for Ctrl+C.
+  // screen); shortcuts with Ctrl, Alt or Meta stay the browser's, but for Ctrl+C and Ctrl+Z
+  // (the character 26, also where the text field would take it as undo).
+
+  function withCtrl(event, letter) {
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    const key = (event.key || '').toLowerCase();
+    return event.ctrlKey && !altGraph &&
+           (key === letter || event.code === `Key${letter.toUpperCase()}`);
+  }
 
   window.addEventListener('keydown', (event) => {
     if (event.isComposing) {
@@ -250,13 +261,13 @@ const brivanteloPage = (() => {
       }
       return;
     }
-    if (key === 'Pause' || key === 'Cancel' ||
-        (event.ctrlKey && !altGraph && (key === 'c' || key === 'C' || event.code === 'KeyC'))) {
+    if (key === 'Pause' || key === 'Cancel' || withCtrl(event, 'c')) {
       event.preventDefault();
       push('B', event.timeStamp);
       return;
     }
-    if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph) {
+    const ctrlZ = withCtrl(event, 'z');
+    if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph && !ctrlZ) {
       return;
     }
     if (hasEnded) {
@@ -266,7 +277,7 @@ const brivanteloPage = (() => {
       }
       return;
     }
-    const input = `K${key}`;
+    const input = ctrlZ ? 'KCtrl+z' : `K${key}`;
     if (meansInput(input)) {
       event.preventDefault();
       push(input, event.timeStamp);
@@ -286,6 +297,11 @@ const brivanteloPage = (() => {
     startAudio();
     if (hasEnded) {
       startAgain();
+      return;
+    }
+    // A replay takes no keys of the game: a tap shows the viewer's controls instead.
+    if (document.body.classList.contains('replaying')) {
+      window.dispatchEvent(new Event('brivantelo-replay-tap'));
       return;
     }
     const waiting = programWaitsFor();
@@ -490,6 +506,12 @@ const brivanteloPage = (() => {
 
   function ended() {
     hasEnded = true;
+    endedListeners.forEach((listener) => listener());
+    if (startsAfresh) {
+      startsAfresh = false;
+      startAgain();
+      return;
+    }
     endNotice.hidden = false;
     showText(endText);
   }
@@ -505,6 +527,19 @@ const brivanteloPage = (() => {
     setTimeout(() => Module._main(0, 0), 0);
   }
 
+  // The program under way ends at once, and starts again: it then finds what the page holds
+  // for it (a new game, or a game to go on with).
+  function restart() {
+    if (hasEnded) {
+      startAgain();
+    } else if (runtimeReady) {
+      startsAfresh = true;
+      // What was still to come is the old program's.
+      inputs.length = 0;
+      push('X', performance.now());
+    }
+  }
+
   return {
     segmentLayout,
     sleep,
@@ -514,6 +549,17 @@ const brivanteloPage = (() => {
     audioFrame,
     postSegments,
     ended,
+    // For the games kept and replayed (replay.js, kept_game.js).
+    press: (name) => {
+      startAudio();
+      if (runtimeReady && !hasEnded) {
+        push(`K${name}`, performance.now());
+      }
+    },
+    running: () => runtimeReady && !hasEnded,
+    restart,
+    startAgain,
+    whenEnded: (listener) => endedListeners.push(listener),
     // For the test variant of the page.
     watch: (watcher) => {
       probe = watcher;

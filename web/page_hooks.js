@@ -5,9 +5,10 @@
   'use strict';
 
   // The first frame, frames drawn, the times from a key to its picture on the canvas and to
-  // the browser's next frame, and the time the program ran after each wake before it slept.
+  // the browser's next frame, the time the program ran after each wake before it slept, and
+  // the page's time of each frame with the model's (the latest few thousand).
   const figures = {firstFrameMs: null, framesPut: 0, keyToFrameMs: [], keyToNextFrameMs: [],
-                   pendingKeyMs: null, wakes: 0, runMs: 0, runtimeReadyMs: null};
+                   pendingKeyMs: null, wakes: 0, runMs: 0, runtimeReadyMs: null, frameTimes: []};
   // What went to the worklet: start, end, frequency and voice of each segment.
   const segmentLog = [];
   const audioWaiters = [];
@@ -38,6 +39,10 @@
         figures.firstFrameMs = now;
       }
       ++figures.framesPut;
+      if (figures.frameTimes.length >= 4000) {
+        figures.frameTimes.splice(0, 1000);
+      }
+      figures.frameTimes.push([now, Module._brivantelo_model_seconds()]);
       if (figures.pendingKeyMs !== null) {
         const keyMs = figures.pendingKeyMs;
         figures.keyToFrameMs.push(now - keyMs);

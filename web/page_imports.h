@@ -1,5 +1,6 @@
-// What the page gives the program: its clock, its sleep, its input, its canvas and its audio
-// worklet (defined in page_library.js).
+// What the page gives the program: its clock, its sleep, its input, its canvas, its audio
+// worklet, and where the recording of the game and a replay's state are shown and kept
+// (defined in page_library.js).
 #pragma once
 
 #include <cstdint>
@@ -24,4 +25,9 @@ double brivantelo_page_audio_frame();
 void brivantelo_page_audio_post(const double* segments, int count);
 // The program has ended.
 void brivantelo_page_ended();
+// The recording of the game so far, whole, each time a line is added to it.
+void brivantelo_page_recorded(const char* text);
+// What a viewer of a replay is shown, each time it changes: whether a replay is shown, its
+// speed, whether it is paused, and the line that says so (empty when no replay is shown).
+void brivantelo_page_replay_status(int replaying, int speed, int paused, const char* text);
 }

@@ -1,6 +1,7 @@
 #include "web/page_input.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -18,6 +19,21 @@ constexpr std::array<std::pair<std::string_view, Key>, 6> browserKeyNames{{
     {"ArrowRight", Key::Right},
     {"Del", Key::Delete},
 }};
+
+// Keys with Ctrl that reach the program as the character they give, as on the PC: Ctrl+Z is
+// 26 (what F1 gives too).
+constexpr std::array<std::pair<std::string_view, std::uint8_t>, 1> controlKeys{{
+    {"Ctrl+z", 26},
+}};
+
+std::optional<std::uint8_t> controlCode(std::string_view name) {
+    for (const auto& [controlName, code] : controlKeys) {
+        if (controlName == name) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
 
 // The key of that DOM name, if the game has one.
 std::optional<Key> namedKey(std::string_view name) {
@@ -47,7 +63,7 @@ bool meansInput(std::string_view event) {
         case 'C':
             return !body.empty();
         case 'K':
-            return namedKey(body).has_value() || isCharacter(body);
+            return namedKey(body).has_value() || controlCode(body).has_value() || isCharacter(body);
         default:
             return false;
     }
@@ -62,6 +78,8 @@ bool deliverInput(std::string_view event, Keyboard& keyboard) {
         keyboard.pressBreak();
     } else if (const auto key = event.front() == 'K' ? namedKey(body) : std::nullopt) {
         keyboard.press(*key);
+    } else if (const auto code = event.front() == 'K' ? controlCode(body) : std::nullopt) {
+        keyboard.typeCode(*code);
     } else {
         // A character outside the code page reaches the keyboard too: it refuses it with a
         // beep, as every front end does.
@@ -70,6 +88,10 @@ bool deliverInput(std::string_view event, Keyboard& keyboard) {
         }
     }
     return true;
+}
+
+bool closesProgram(std::string_view event) {
+    return event == "X";
 }
 
 }  // namespace brivantelo::web

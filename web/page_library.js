@@ -1,5 +1,5 @@
 // The program's imports from the page (see page_imports.h); `brivanteloPage` is the page's
-// side, in page.js.
+// side, in page.js, and `brivanteloReplay` the games it keeps and plays back, in replay.js.
 mergeInto(LibraryManager.library, {
   brivantelo_page_now_ms: function() {
     return performance.now();
@@ -44,5 +44,14 @@ mergeInto(LibraryManager.library, {
 
   brivantelo_page_ended: function() {
     brivanteloPage.ended();
+  },
+
+  brivantelo_page_recorded: function(text) {
+    brivanteloReplay.recorded(UTF8ToString(text));
+  },
+
+  brivantelo_page_replay_status: function(replaying, speed, paused, text) {
+    brivanteloReplay.status({replaying: replaying === 1, speed: speed, paused: paused === 1,
+                             text: UTF8ToString(text)});
   },
 });

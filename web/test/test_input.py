@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Input the page must survive in Chromium: key storms during waits and the race, Ctrl+C
-and Pause as Ctrl+Break, a hidden (frozen) tab, a resized and zoomed window, audio that
-the browser blocks, and the on-screen keys of a touch screen. The game goes on and nothing
-hangs."""
+and Pause as Ctrl+Break, Ctrl+Z as the character 26 (the instructions at the menu), a hidden
+(frozen) tab, a resized and zoomed window, audio that the browser blocks, and the on-screen
+keys of a touch screen. The game goes on and nothing hangs. Prints the race's step period
+in the page, in real time."""
+import re
+import statistics
 import sys
 import time
 
@@ -78,6 +81,63 @@ def breaks(url, reference):
         game.run_until_text("per giocare.", key_wait=True)
         print("ok: Ctrl+C and Pause beep as Ctrl+Break, a refused character beeps, F11 is "
               "the page's")
+    finally:
+        chromium.close()
+
+
+def ctrl_z(url, reference):
+    chromium, game = start(url, reference)
+    try:
+        to_menu(game)
+        # The text field has the focus, as on a phone at a question: it must not take Ctrl+Z
+        # as undo.
+        chromium.evaluate("document.getElementById('typing').focus(); window.kept = [];"
+                          "window.addEventListener('keydown', (e) => e.code === 'KeyZ' && "
+                          "kept.push(e.defaultPrevented))")
+        for kind in ("rawKeyDown", "keyDown"):
+            params = {"key": "z", "code": "KeyZ", "modifiers": 2, "windowsVirtualKeyCode": 90}
+            chromium.page("Input.dispatchKeyEvent", type=kind, **params)
+            chromium.page("Input.dispatchKeyEvent", type="keyUp", **params)
+            game.run_until_text("I S T R U Z I O N I", key_wait=True)
+            game.type(" ")
+            game.run_until_text("per giocare.", key_wait=True)
+        kept = chromium.evaluate("window.kept")
+        field = chromium.evaluate("document.getElementById('typing').value")
+        if kept != [True, True] or field != ".":
+            raise driving.Failure(f"Ctrl+Z reached the browser: kept from it {kept}, the text "
+                                  f"field holds {field!r}")
+        recording = chromium.evaluate("brivanteloReplay.recording()")
+        # Ctrl+Z gives the character F1 gives: the recording names it F1.
+        if len(re.findall(r"\n\d+ F1\n", recording)) != 2:
+            raise driving.Failure(f"the recording of two Ctrl+Z:\n{recording}")
+        print("ok: Ctrl+Z, as rawKeyDown and keyDown, opens the instructions at the menu, is "
+              "kept from the text field, and is recorded as F1")
+    finally:
+        chromium.close()
+
+
+def race_steps(url, reference):
+    # Real time: the page's own pace.
+    chromium, game = start(url, reference, virtual=False)
+    try:
+        to_menu(game)
+        to_race(game, "Passo")
+        game.run_until_text("Via !!!!!!")
+        first = game.evaluate("brivantelo.figures.frameTimes.length")
+        game.run_until("brivantelo.screenText().includes('Ha vinto')", "the winner",
+                       step_ms=250)
+        frames = game.evaluate(f"brivantelo.figures.frameTimes.slice({first})")
+        # A step is a frame at a new model time; the frames of the winner's text are left out.
+        steps = [page for (page, model), (_, before) in zip(frames[1:], frames)
+                 if model > before]
+        periods = [later - earlier for earlier, later in zip(steps, steps[1:])]
+        if len(periods) < 10:
+            raise driving.Failure(f"{len(periods)} steps in the race: {frames}")
+        median = statistics.median(periods)
+        print(f"ok: the race steps every {median:.2f} ms in the page (median of {len(periods)}, "
+              f"{min(periods):.1f} to {max(periods):.1f}); the model's is 439.56 ms")
+        if abs(median - 439.56) > 20:
+            raise driving.Failure(f"the race's step period is {median:.2f} ms")
     finally:
         chromium.close()
 
@@ -209,7 +269,8 @@ def main():
     args = web_build.arguments(__doc__)
     root = web_build.build(args)
     with browser.serve(root) as url:
-        for check in (key_storms, breaks, hidden_tab, resized, blocked_audio, touch_keys):
+        for check in (key_storms, breaks, ctrl_z, hidden_tab, race_steps, resized, blocked_audio,
+                      touch_keys):
             started = time.monotonic()
             check(url, args.reference)
             print(f"   ({check.__name__}: {time.monotonic() - started:.1f} s)")

@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Games kept and played back in Chromium: a game saved with "Salva la partita" plays back
+"""Games kept and played back in Chromium. A game saved with "Salva la partita" plays back
 from a #replay= link to the same winner and cash and ends by itself; a link to what is not
-a recording is refused with a line on the page. Prints the sizes of the recordings of a
-one-race and a ten-race game and of their links."""
+a recording is refused with a line on the page. The game under way is kept on the device:
+after a reload, a closed tab, or a page frozen and discarded, the page goes on with it on the
+same screen and cash; "Nuova partita" starts at the title and keeps the old game aside; a
+finished game is not gone on with; one the page cannot read is kept aside for download;
+where the storage is refused the game plays, and says it is not kept. A replay shows itself
+and its controls, which taps drive: pause (the clock held), speed, and "Gioca da qui", which
+takes the game over into the player's own kept game, the one kept before set aside. A game
+the native program stopped plays back dropped on the page, and goes on from its end. Prints
+the sizes of the recordings of a one-race and a ten-race game and of their links."""
 import base64
+import json
 import pathlib
 import re
+import subprocess
 import sys
 import tempfile
 import time
@@ -15,6 +24,11 @@ import zlib
 import browser
 import browser_driving as driving
 import web_build
+
+GAME_KEY = "brivantelo-game"
+STATUS = "document.getElementById('replay-status').textContent"
+BAR_SHOWN = "!document.getElementById('replay-bar').hidden"
+NOTES = "(document.getElementById('page-notes') || {innerText: ''}).innerText"
 
 
 def packed(text):
@@ -29,31 +43,54 @@ def winner(game):
     return re.search(r"Ha vinto [^\n]*", game.screen()).group(0).strip()
 
 
-def play(game, races):
-    """One player, Ugo, stakes 10 $ on horse 3 in each race until broke or `races` are run,
-    then ends the game; returns the winners and the cash at the end."""
+def register(game, name):
+    """From the title, one player called `name`; the betting asks them."""
     game.run_until_key_wait()
     game.press("Enter")
     game.run_until_text("per giocare.", key_wait=True)
     game.press("F2")
-    game.answer("1", "Ugo")
-    winners = []
-    for _ in range(races):
-        game.answer("3", "10")
-        game.run_until_text("Premi un tasto per farli partire.", key_wait=True)
-        game.type(" ")
-        winners.append(winner(game))
-        game.run_until_text("su che cavallo punti", key_wait=True)
-    cash = re.search(r"Ugo \$ *(\d+)", game.screen()).group(1)
+    game.answer("1", name)
+    game.run_until_text(f"{name},su che cavallo punti", key_wait=True)
+
+
+def race(game, name, horse="3", stake="10"):
+    """A bet, the race, and the next question; returns the winner."""
+    game.answer(horse, stake)
+    won, _ = run_race(game)
+    game.run_until_text(f"{name},su che cavallo punti", key_wait=True)
+    return won
+
+
+def run_race(game):
+    """From the horses at the start: the winner, and the seconds from the key to the start
+    of the run (the countdown, the same in every race)."""
+    game.run_until_text("Premi un tasto per farli partire.", key_wait=True)
+    started = game.evaluate("performance.now()")
+    game.type(" ")
+    game.run_until_text("Via !!!!!!")
+    countdown = (game.evaluate("performance.now()") - started) / 1000
+    return winner(game), countdown
+
+
+def play(game, races):
+    """One player, Ugo, stakes 10 $ on horse 3 in each race until broke or `races` are run,
+    then ends the game; returns the winners and the cash at the end."""
+    register(game, "Ugo")
+    winners = [race(game, "Ugo") for _ in range(races)]
+    cash = cash_of(game.screen(), "Ugo")
     game.answer("0")
     game.run_until_text("C A S H")
     game.run_until_text("per giocare.", key_wait=True)
     return winners, cash
 
 
-def downloaded(chromium, directory):
+def cash_of(screen, name):
+    return re.search(rf"{name} \$ *(\d+)", screen).group(1)
+
+
+def downloaded(chromium, directory, selector="#replay-buttons button"):
     chromium.call("Browser.setDownloadBehavior", behavior="allow", downloadPath=str(directory))
-    chromium.evaluate("document.querySelector('#replay-buttons button').click()")
+    chromium.evaluate(f"document.querySelector({json.dumps(selector)}).click()")
     deadline = time.monotonic() + 30
     while time.monotonic() < deadline:
         files = [f for f in directory.iterdir() if f.suffix == ".txt"]
@@ -63,63 +100,397 @@ def downloaded(chromium, directory):
     raise driving.Failure("no download")
 
 
+def stored(chromium):
+    return chromium.evaluate(f"localStorage.getItem({GAME_KEY!r})")
+
+
+def kept_aside(chromium):
+    return chromium.evaluate("Object.keys(localStorage).filter((key) => key.startsWith("
+                             "'brivantelo-aside-')).sort().map((key) => localStorage.getItem(key))")
+
+
+def key_lines(text):
+    return [line for line in text.splitlines() if re.match(r"\d+ ", line)]
+
+
+def last_line(text):
+    return text.rstrip("\n").split("\n")[-1]
+
+
+def click(chromium, label):
+    chromium.evaluate(f"document.querySelector('button[aria-label={json.dumps(label)}]').click()")
+
+
+def tap(chromium, selector):
+    chromium.tap(*chromium.centre(selector))
+
+
+def wait_for(chromium, condition, what, seconds=60):
+    """Real time: until the JavaScript `condition` holds."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            if chromium.evaluate(condition):
+                return
+        except browser.ProtocolError:
+            pass  # the page is being replaced
+        if time.monotonic() > deadline:
+            raise driving.Failure(f"no {what} in {seconds} s; the page shows:\n"
+                                  f"{chromium.evaluate('document.body.innerText')}")
+        time.sleep(0.05)
+
+
+# --- Links and downloads.
+
+def refused_links(url, directory):
+    for fragment, line in (("#replay=" + packed("una partita\n"),
+                            "#replay:1: not a brivantelo recording"),
+                           ("#replay=" + packed("brivantelo-recording 9\n"
+                                                "start 10:00:00.00\n500 x\n"),
+                            "#replay:1: unknown version 9 (this program reads 1 to 2)"),
+                           ("#replay=" + packed("brivantelo-recording 2\n"
+                                                "start 10:00:00.00\n500 x\n400 y\n"),
+                            "#replay:4: the time goes backwards"),
+                           ("#replay=!!", "#replay:1: not a recording")):
+        chromium = browser.Chromium()
+        try:
+            game = driving.GamePage(chromium, url + fragment)
+            game.run_until("document.getElementById('replay-note').textContent !== ''",
+                           "the refusal")
+            shown = game.evaluate("document.getElementById('replay-note').textContent")
+            if shown != line:
+                raise driving.Failure(f"{fragment}: {shown!r}, wanted {line!r}")
+            # Nothing of it is played: the title waits for a key of the player's own.
+            game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+        finally:
+            chromium.close()
+    print("ok: links to what is not a whole recording are refused with their line")
+
+
+def replayed_links(url, directory):
+    sizes = []
+    for races in (1, 10):
+        chromium = browser.Chromium()
+        try:
+            game = driving.GamePage(chromium, url)
+            winners, cash = play(game, races)
+            folder = pathlib.Path(directory) / str(races)
+            folder.mkdir()
+            text = downloaded(chromium, folder)
+            # The game is under way at the menu: the download says where it stands.
+            if not text.startswith("brivantelo-recording 2\n") or \
+                    not re.search(r"\nstop \d+ closed\n$", text):
+                raise driving.Failure(f"the download: {text!r}")
+            link = url + "#replay=" + packed(text)
+            page_link = chromium.evaluate("brivanteloReplay.link()", await_promise=True)
+            sizes.append((races, len(text.encode()), len(link), len(page_link)))
+
+            # A fresh load: from the game's own address, the link would only move to its
+            # fragment.
+            chromium.navigate("about:blank")
+            replay = driving.GamePage(chromium, link)
+            for expected in winners:
+                if winner(replay) != expected:
+                    raise driving.Failure(f"replayed {winner(replay)!r}, played {expected!r}")
+                replay.run_until("!brivantelo.screenText().includes('Ha vinto')",
+                                 "the next bet", step_ms=250)
+            replay.run_until_text("C A S H")
+            replay.run_until_text(f"│ {cash}$ │")
+            replay.run_until("brivantelo.ended()", "the end of the replay")
+            print(f"ok: {races} race(s) replayed from a link: {winners[-1]}, {cash} $ left")
+        finally:
+            chromium.close()
+
+    for races, recording, link, page_link in sizes:
+        print(f"   {races} race(s): recording {recording} bytes, link {link} characters "
+              f"(the page's own: {page_link})")
+
+
+# --- The game kept on the device.
+
+def kept_through_reload_tab_and_discard(url, directory):
+    chromium = browser.Chromium()
+    try:
+        game = driving.GamePage(chromium, url)
+        register(game, "Anna")
+        game.answer("3", "100")
+        _, first_countdown = run_race(game)
+        # A bet half typed: the screen to come back to.
+        question = "Anna,su che cavallo punti (batti il numero)? "
+        game.run_until_text(question, key_wait=True)
+        game.type("2")
+        game.run_until_text(question + "2", key_wait=True)
+        shown = game.screen()
+        cash = cash_of(shown, "Anna")
+        for leaving, then in (("a reload", "4"), ("a closed tab", "5"), ("a discarded tab", None)):
+            if leaving == "a reload":
+                game = driving.GamePage(chromium, url)
+            else:
+                if leaving == "a discarded tab":
+                    # Frozen in the background, as a phone does, and then thrown away.
+                    chromium.page("Page.setWebLifecycleState", state="frozen")
+                chromium.new_tab()
+                game = driving.GamePage(chromium, url)
+            game.run_until_key_wait()
+            if game.screen() != shown:
+                raise driving.Failure(f"after {leaving} the page shows\n{game.screen()}\n"
+                                      f"instead of\n{shown}")
+            kept = stored(chromium)
+            if not re.fullmatch(r"stop \d+ closed", last_line(kept)):
+                raise driving.Failure(f"after {leaving} the kept game ends with "
+                                      f"{last_line(kept)!r}")
+            print(f"ok: after {leaving} the game goes on at the same screen, Anna with "
+                  f"{cash} $")
+            if then is not None:
+                # The game goes on from there, and is kept on.
+                game.press("Backspace")
+                game.type(then)
+                game.run_until_text(question + then, key_wait=True)
+                shown = game.screen()
+        # Gone on with far into its model time, the game keeps the page's pace: the next
+        # race's countdown takes the time the first one's did.
+        game.type("\n100\n")
+        _, countdown = run_race(game)
+        if abs(countdown - first_countdown) > 0.5:
+            raise driving.Failure(f"the countdown of a game gone on with took {countdown:.2f} "
+                                  f"s, the first {first_countdown:.2f} s")
+        print(f"ok: the countdown of a race of the game gone on with takes {countdown:.2f} s, "
+              f"as the first did")
+    finally:
+        chromium.close()
+
+
+def new_game_finished_and_unreadable(url, directory):
+    chromium = browser.Chromium()
+    try:
+        game = driving.GamePage(chromium, url)
+        register(game, "Eva")
+        game.type("4")
+        game.run_until_text("? 4", key_wait=True)
+        unfinished = stored(chromium)
+        click(chromium, "Nuova partita")
+        game.run_until("!brivantelo.screenText().includes('Eva')", "a new game")
+        game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+        if kept_aside(chromium) != [unfinished] or stored(chromium) is not None:
+            raise driving.Failure(f"after Nuova partita: aside {kept_aside(chromium)}, kept "
+                                  f"{stored(chromium)!r}")
+        offered = chromium.evaluate("document.querySelectorAll('#aside-games .page-note')"
+                                    ".length")
+        if offered != 1:
+            raise driving.Failure(f"{offered} games offered for download")
+        game = driving.GamePage(chromium, url)
+        game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+        print("ok: Nuova partita gives the title, and again after a reload; the game under "
+              "way is kept aside and offered")
+
+        # A game left from the menu has ended: the page starts at the title.
+        game.press("Enter")
+        game.run_until_text("per giocare.", key_wait=True)
+        game.press("Escape")
+        game.run_until("brivantelo.ended()", "the end of the program")
+        if not last_line(stored(chromium)).startswith("end "):
+            raise driving.Failure(f"the finished game is kept as {stored(chromium)!r}")
+        game = driving.GamePage(chromium, url)
+        game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+        print("ok: a finished game is not gone on with: the page starts at the title")
+
+        # A game of a later version, which this page cannot read.
+        later = "brivantelo-recording 3\nstart 10:00:00.00\n120 F2\nstop 300 closed\n"
+        chromium.evaluate(f"localStorage.setItem({GAME_KEY!r}, {json.dumps(later)})")
+        game = driving.GamePage(chromium, url)
+        game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+        game.run_until(f"{NOTES}.includes('non si può riprendere')", "the note")
+        if later not in kept_aside(chromium) or stored(chromium) not in (None, later):
+            raise driving.Failure(f"the unreadable game: aside {kept_aside(chromium)}, kept "
+                                  f"{stored(chromium)!r}")
+        # Played on, the new game takes the place, and the old one stays aside.
+        game.press("Enter")
+        game.run_until_text("per giocare.", key_wait=True)
+        if later not in kept_aside(chromium) or "\n" not in stored(chromium):
+            raise driving.Failure("the new game did not take the unreadable one's place")
+        folder = pathlib.Path(directory) / "aside"
+        folder.mkdir()
+        newest = "#aside-games .page-note button[aria-label='Scarica']"
+        if downloaded(chromium, folder, newest) != later:
+            raise driving.Failure("the download is not the game kept aside")
+        print("ok: a game of a later version is kept aside, with a note, and downloads whole")
+    finally:
+        chromium.close()
+
+
+REFUSING_STORAGE = """
+Storage.prototype.setItem = function() {
+  throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+};
+"""
+
+
+def storage_refused(url, directory):
+    chromium = browser.Chromium()
+    try:
+        chromium.page("Page.addScriptToEvaluateOnNewDocument", source=REFUSING_STORAGE)
+        game = driving.GamePage(chromium, url)
+        game.run_until(f"{NOTES}.includes('non si può conservare')", "the note")
+        register(game, "Lia")
+        game.answer("2", "50")
+        game.run_until_text("Premi un tasto per farli partire.", key_wait=True)
+        game.type(" ")
+        winner(game)
+        game = driving.GamePage(chromium, url)
+        game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+        print("ok: with the storage refused the game plays through a race, and a note says "
+              "it is not kept")
+    finally:
+        chromium.close()
+
+
+# --- Replays a viewer drives.
+
+def viewer_controls(url, directory):
+    chromium = browser.Chromium()
+    try:
+        chromium.set_viewport(800, 600)
+        game = driving.GamePage(chromium, url)
+        register(game, "Ugo")
+        race(game, "Ugo")
+        # The game to watch: one race and the next question.
+        watched = chromium.evaluate("brivanteloReplay.recording()")
+        click(chromium, "Nuova partita")
+        game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+        register(game, "Eva")
+        # The game kept as the page left it, read from another page of the site.
+        chromium.navigate(url + "manifest.json")
+        game.run_until("location.pathname.endsWith('manifest.json') && "
+                       "document.readyState === 'complete'", "another page of the site")
+        own = stored(chromium)
+        if not last_line(own).startswith("stop "):
+            raise driving.Failure(f"the game left is kept as {own!r}")
+
+        # Real time: Chromium holds touches back while virtual time is paused.
+        chromium.new_tab()
+        chromium.set_viewport(800, 600)
+        replay = driving.GamePage(chromium, url + "#replay=" + packed(watched), virtual=False)
+        wait_for(chromium, f"{BAR_SHOWN} && {STATUS}.startsWith('Replica 1×')", "the replay bar")
+        if stored(chromium) != own:
+            raise driving.Failure("opening a link changed the game kept")
+
+        # In the race the model's clock moves at every step of the horses.
+        wait_for(chromium, "brivantelo.modelSeconds() > 4", "the horses running")
+        going = replay.evaluate("brivantelo.modelSeconds()")
+        time.sleep(1.0)
+        if replay.evaluate("brivantelo.modelSeconds()") <= going:
+            raise driving.Failure("the replay's clock stands still")
+
+        tap(chromium, "#replay-bar button[aria-label='Pausa']")
+        wait_for(chromium, f"{STATUS}.includes('in pausa')", "the pause")
+        held = replay.evaluate("brivantelo.modelSeconds()")
+        # A tap on the picture calls the controls up; it is no key of the game.
+        tap(chromium, "#picture")
+        wait_for(chromium, "document.getElementById('replay-bar').classList.contains('called')",
+                 "the bar called up by a tap")
+        time.sleep(1.0)
+        if replay.evaluate("brivantelo.modelSeconds()") != held or \
+                "in pausa" not in chromium.evaluate(STATUS):
+            raise driving.Failure("the clock went on in a paused replay, or a tap resumed it")
+        tap(chromium, "#replay-bar button[aria-label='Riprendi']")
+        wait_for(chromium, f"!{STATUS}.includes('in pausa')", "the replay going on")
+        print(f"ok: paused, the replay's clock holds at {held:.3f} s; a tap on the picture "
+              "shows the controls")
+
+        tap(chromium, "#replay-bar button[aria-label='Più veloce']")
+        wait_for(chromium, f"{STATUS}.startsWith('Replica 2×')", "twice the speed")
+        model, real = replay.evaluate("brivantelo.modelSeconds()"), time.monotonic()
+        time.sleep(2.0)
+        pace = (replay.evaluate("brivantelo.modelSeconds()") - model) / (time.monotonic() - real)
+        if pace < 1.5:
+            raise driving.Failure(f"at 2x the model's clock went {pace:.2f} times as fast")
+        tap(chromium, "#replay-bar button[aria-label='Più lenta']")
+        wait_for(chromium, f"{STATUS}.startsWith('Replica 1×')", "the speed again")
+        print(f"ok: + plays the replay faster ({pace:.2f}x the page's clock), - slower")
+
+        # Paused again mid-race, and taken over from there.
+        tap(chromium, "#replay-bar button[aria-label='Pausa']")
+        wait_for(chromium, f"{STATUS}.includes('in pausa')", "the pause")
+        if "Ha vinto" in replay.screen():
+            raise driving.Failure("the replay came to its end before it was taken over")
+        tap(chromium, "#replay-bar button[aria-label='Gioca da qui']")
+        wait_for(chromium, f"!{BAR_SHOWN}", "the bar gone")
+        replay.run_until_text("Ugo,su che cavallo punti", key_wait=True)
+        taken = stored(chromium)
+        if taken is None or key_lines(taken) != key_lines(watched):
+            raise driving.Failure(f"taken over, the game kept is {taken!r}; watched "
+                                  f"{watched!r}")
+        if own not in kept_aside(chromium):
+            raise driving.Failure("the player's own game was not kept aside")
+        # Live: a tap on an on-screen key is the game's, and kept.
+        tap(chromium, "#touch-keys button[data-key='2']")
+        replay.run_until_text("Ugo,su che cavallo punti (batti il numero)? 2", key_wait=True)
+        if key_lines(stored(chromium))[-1].split(" ")[1] != "2":
+            raise driving.Failure(f"the key played live is not kept: {stored(chromium)!r}")
+        print("ok: Gioca da qui takes the game over; it is kept whole, the game kept before "
+              "set aside")
+    finally:
+        chromium.close()
+
+
+NATIVE_KEYS = "Space F2 1 Enter U g o Enter 3 Enter 1 0 0 Enter".split()
+
+
+def native_recording(url, directory, native):
+    if native is None:
+        print("skipped: no native program to record a game with")
+        return
+    path = pathlib.Path(directory) / "nativa.txt"
+    path.write_text("brivantelo-recording 2\nstart 10:00:00.00\n")
+    environment = {"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
+    subprocess.run([str(native), "--headless", f"--continue={path}"], check=True,
+                   input="\n".join(NATIVE_KEYS) + "\n", text=True, stdout=subprocess.DEVNULL,
+                   env=environment, timeout=60)
+    text = path.read_text()
+    if not re.search(r"\nstop \d+ input-ended\n$", text):
+        raise driving.Failure(f"the native program's recording: {text!r}")
+    chromium = browser.Chromium()
+    try:
+        chromium.set_viewport(800, 600)
+        game = driving.GamePage(chromium, url, virtual=False)
+        chromium.evaluate(f"""(() => {{
+            const files = new DataTransfer();
+            files.items.add(new File([{json.dumps(text)}], 'nativa.txt'));
+            window.dispatchEvent(new DragEvent('drop', {{dataTransfer: files, cancelable: true}}));
+        }})()""")
+        # It plays back, and ends where the native game stopped.
+        wait_for(chromium, f"{BAR_SHOWN} && {STATUS}.includes('Replica finita')",
+                 "the end of the replay")
+        tap(chromium, "#replay-bar button[aria-label='Gioca da qui']")
+        game.run_until_text("Premi un tasto per farli partire.", key_wait=True)
+        if "Ugo $ 500" not in game.screen() or "? 100" not in game.screen():
+            raise driving.Failure(f"gone on from the native game:\n{game.screen()}")
+        tap(chromium, "#picture")
+        game.run_until_text("Pronti ...")
+        kept = stored(chromium)
+        native_keys = key_lines(text)
+        # The game as played back, its keys at their times, and the key played on.
+        if kept.splitlines()[:2] != text.splitlines()[:2] or \
+                key_lines(kept)[:len(native_keys)] != native_keys or \
+                key_lines(kept)[len(native_keys)].split(" ")[1] != "Space":
+            raise driving.Failure(f"the game kept: {kept!r}")
+        print("ok: a game the native program stopped plays back dropped on the page, goes on "
+              "from its end, and is kept")
+    finally:
+        chromium.close()
+
+
 def main():
     args = web_build.arguments(__doc__)
     root = web_build.build(args)
+    native = web_build.native_program(args)
     with browser.serve(root) as url, tempfile.TemporaryDirectory() as directory:
-        for fragment, line in (("#replay=" + packed("una partita\n"),
-                                "#replay:1: not a brivantelo recording"),
-                               ("#replay=" + packed("brivantelo-recording 1\n"
-                                                    "start 10:00:00.00\n500 x\n"),
-                                "#replay:4: cut short: no end line"),
-                               ("#replay=!!", "#replay:1: not a recording")):
-            chromium = browser.Chromium()
-            try:
-                game = driving.GamePage(chromium, url + fragment)
-                game.run_until("document.getElementById('replay-note').textContent !== ''",
-                               "the refusal")
-                shown = game.evaluate("document.getElementById('replay-note').textContent")
-                if shown != line:
-                    raise driving.Failure(f"{fragment}: {shown!r}, wanted {line!r}")
-                # Nothing of it is played: the title waits for a key of the player's own.
-                game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
-            finally:
-                chromium.close()
-        print("ok: links to what is not a whole recording are refused with their line")
-        sizes = []
-        for races in (1, 10):
-            chromium = browser.Chromium()
-            try:
-                game = driving.GamePage(chromium, url)
-                winners, cash = play(game, races)
-                folder = pathlib.Path(directory) / str(races)
-                folder.mkdir()
-                text = downloaded(chromium, folder)
-                if not text.startswith("brivantelo-recording 1\n") or "\nend " not in text:
-                    raise driving.Failure(f"the download: {text!r}")
-                link = url + "#replay=" + packed(text)
-                page_link = chromium.evaluate("brivanteloReplay.link()", await_promise=True)
-                sizes.append((races, len(text.encode()), len(link), len(page_link)))
-
-                # A fresh load: from the game's own address, the link would only move to its
-                # fragment.
-                chromium.navigate("about:blank")
-                replay = driving.GamePage(chromium, link)
-                for expected in winners:
-                    if winner(replay) != expected:
-                        raise driving.Failure(f"replayed {winner(replay)!r}, played {expected!r}")
-                    replay.run_until("!brivantelo.screenText().includes('Ha vinto')",
-                                     "the next bet", step_ms=250)
-                replay.run_until_text("C A S H")
-                replay.run_until_text(f"│ {cash}$ │")
-                replay.run_until("brivantelo.ended()", "the end of the replay")
-                print(f"ok: {races} race(s) replayed from a link: {winners[-1]}, {cash} $ left")
-            finally:
-                chromium.close()
-
-        for races, recording, link, page_link in sizes:
-            print(f"   {races} race(s): recording {recording} bytes, link {link} characters "
-                  f"(the page's own: {page_link})")
+        for check in (refused_links, replayed_links, kept_through_reload_tab_and_discard,
+                      new_game_finished_and_unreadable, storage_refused, viewer_controls):
+            started = time.monotonic()
+            check(url, directory)
+            print(f"   ({check.__name__}: {time.monotonic() - started:.1f} s)")
+        native_recording(url, directory, native)
     return 0
 
 
