@@ -41,7 +41,8 @@ char32_t printable(char32_t glyph) {
     return glyph;
 }
 
-// The nearest plain character to each of a few symbols, by look.
+// The nearest plain character to each of a few symbols, by look: those of the code page, and
+// the replay's status line's own.
 struct Lookalike {
     char32_t glyph;
     char ascii;
@@ -66,7 +67,7 @@ constexpr Lookalike lookalikes[] = {
     {U'φ', 'o'},      {U'ε', 'e'}, {U'∩', 'n'}, {U'≡', '='}, {U'±', '+'}, {U'≥', '>'},  //
     {U'≤', '<'},      {U'⌠', '|'}, {U'⌡', '|'}, {U'÷', '/'}, {U'≈', '~'}, {U'°', 'o'},  //
     {U'∙', '.'},      {U'·', '.'}, {U'√', 'v'}, {U'ⁿ', 'n'}, {U'²', '2'}, {U'■', '#'},  //
-    {U'\u00A0', ' '},
+    {U'\u00A0', ' '}, {U'×', 'x'},
 };
 
 // A box-drawing character by the lines it has: across only '-', down only '|', else '+'.

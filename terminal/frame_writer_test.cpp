@@ -51,6 +51,7 @@ TEST(AsciiOutput, EveryCodeShowsAsOnePlainCharacterByLook) {
         {U'█', '#'}, {U'▀', '#'}, {U'▐', '#'}, {U'▖', '#'}, {U'─', '-'}, {U'═', '-'},
         {U'│', '|'}, {U'║', '|'}, {U'┼', '+'}, {U'╔', '+'}, {U'┐', '+'}, {U'é', 'e'},
         {U'à', 'a'}, {U'ò', 'o'}, {U'‼', '!'}, {U'▒', ':'}, {U'►', '>'}, {U'\u2800', ' '},
+        {U'×', 'x'}, {U'·', '.'},  // the replay's status line
     };
     for (const auto& [glyph, ascii] : cases) {
         EXPECT_EQ(asciiLookalike(glyph), ascii) << static_cast<std::uint32_t>(glyph);

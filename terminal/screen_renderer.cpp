@@ -8,6 +8,7 @@
 
 #include "console/cp437.h"
 #include "console/glyphs.h"
+#include "console/pc_colors.h"
 
 namespace brivantelo::terminal {
 namespace {
@@ -525,6 +526,51 @@ FrameLayout layoutOf(const Display& display, const RenderSettings& settings) {
 
 }  // namespace
 
+int replayStatusRow(const Display& display, const RenderSettings& settings) {
+    const FrameLayout layout = layoutOf(display, settings);
+    int below = layout.row0 + layout.contentRows;
+    // Around an image the border is as far as the text screen's would be.
+    if (layout.graphics && settings.image) {
+        const int screenRows = std::min(TextScreen::rows, settings.rows);
+        below = std::max(below, (settings.rows - screenRows) / 2 + screenRows);
+    }
+    if (below < 0 || below >= settings.rows) {
+        return -1;
+    }
+    return std::min(below + 1, settings.rows - 1);
+}
+
+std::u32string fitStatus(std::u32string_view status, int columns) {
+    const auto width = static_cast<std::size_t>(std::max(columns, 0));
+    if (status.size() <= width) {
+        return std::u32string(status);
+    }
+    const std::size_t lastPart = status.rfind(U" · ", width);
+    return std::u32string(
+        status.substr(0, lastPart == std::u32string_view::npos ? width : lastPart));
+}
+
+namespace {
+
+// The replay's status line in dim colours, centred below the screen.
+void drawReplayStatus(const Display& display, const RenderSettings& settings, Frame& frame) {
+    const int row = replayStatusRow(display, settings);
+    if (settings.replayStatus.empty() || row < 0) {
+        return;
+    }
+    const std::u32string text = fitStatus(settings.replayStatus, frame.columns);
+    const int start = (frame.columns - static_cast<int>(text.size())) / 2;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        TermCell& cell = frame.at(row, start + static_cast<int>(i));
+        cell = TermCell{};
+        cell.glyph = text[i];
+        cell.foreground = color8(DarkGray);
+        cell.background = color8(Black);
+    }
+}
+
+}  // namespace
+
 Frame renderDisplay(const Display& display, const RenderSettings& settings) {
     Frame frame(settings.columns, settings.rows);
     const FrameLayout layout = layoutOf(display, settings);
@@ -558,6 +604,7 @@ Frame renderDisplay(const Display& display, const RenderSettings& settings) {
     } else {
         drawPage(display.page, layout.grain, frame, row0, column0);
     }
+    drawReplayStatus(display, settings, frame);
     return frame;
 }
 

@@ -287,6 +287,14 @@ TEST(ScreenRendererTest, EachPictureIsThePictureDrawnWhole) {
              settings.columns = 100;
              settings.rows = 30;
          }},
+        {"a replay's status", [&] { settings.replayStatus = U"Replica 1×"; }},
+        {"text under the status",
+         [&] {
+             console.locate(25, 1);
+             console.print({"fondo"});
+         }},
+        {"the status changes", [&] { settings.replayStatus = U"Replica 2× · in pausa"; }},
+        {"the status goes", [&] { settings.replayStatus.clear(); }},
         {"40 columns",
          [&] {
              console.setWidth(40);
@@ -478,6 +486,99 @@ TEST(PageImage, TheCellsAroundItAreTheBorderAsFarAsTheTextScreen) {
                 }
             }
         }
+    }
+}
+
+// A replay's status stands on the row below the screen's border, or on the border's bottom
+// row where there is only that; never over the screen, the page or its image.
+TEST(ReplayStatus, StandsBelowTheScreenWhereThereIsRoom) {
+    enum class Shown { Text, PageCells, PageImage };
+    const struct {
+        Shown shown;
+        int columns, rows;
+        ImageBox image;
+        int statusRow;
+    } cases[] = {
+        {Shown::Text, 80, 24, {}, -1},
+        {Shown::Text, 80, 25, {}, -1},
+        {Shown::Text, 80, 26, {}, 25},
+        {Shown::Text, 80, 27, {}, 26},
+        {Shown::Text, 80, 30, {}, 28},
+        {Shown::Text, 90, 29, {}, 28},
+        {Shown::PageCells, 80, 25, {}, -1},
+        {Shown::PageCells, 80, 30, {}, 28},
+        // Half blocks take 100 rows.
+        {Shown::PageCells, 320, 100, {}, -1},
+        {Shown::PageCells, 320, 103, {}, 102},
+        {Shown::PageImage, 80, 25, {6, 20, 12, 40}, -1},
+        {Shown::PageImage, 90, 29, {8, 25, 12, 40}, 28},
+        {Shown::PageImage, 200, 60, {5, 20, 50, 160}, 56},
+    };
+    const std::u32string status = U"Replica 4× · in pausa · Esc: esci";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.shown)) + " " + std::to_string(c.columns) +
+                     "x" + std::to_string(c.rows));
+        Screen screen;
+        screen.console.setColor(LightGray, Blue, Red);
+        screen.console.clearScreen();
+        screen.console.locate(25, 1);
+        screen.console.print({"ultima riga"});
+        if (c.shown != Shown::Text) {
+            drawCourse(screen, 100, poseOne);
+        }
+        RenderSettings settings;
+        settings.columns = c.columns;
+        settings.rows = c.rows;
+        if (c.shown == Shown::PageImage) {
+            settings.image = c.image;
+        }
+        const Frame without = renderDisplay(screen.machine.display, settings);
+        settings.replayStatus = status;
+        EXPECT_EQ(replayStatusRow(screen.machine.display, settings), c.statusRow);
+        const Frame with = renderDisplay(screen.machine.display, settings);
+        for (int row = 0; row < c.rows; ++row) {
+            if (row != c.statusRow) {
+                for (int column = 0; column < c.columns; ++column) {
+                    ASSERT_EQ(with.at(row, column), without.at(row, column))
+                        << row << "," << column << "\n"
+                        << dump(with);
+                }
+            }
+        }
+        if (c.statusRow < 0) {
+            continue;
+        }
+        const int start = (c.columns - static_cast<int>(status.size())) / 2;
+        EXPECT_EQ(rowText(with, c.statusRow, start, static_cast<int>(status.size())),
+                  "Replica 4× · in pausa · Esc: esci");
+        for (int column = start; column < start + static_cast<int>(status.size()); ++column) {
+            EXPECT_EQ(with.at(c.statusRow, column).foreground, DarkGray);
+            EXPECT_EQ(with.at(c.statusRow, column).background, Black);
+        }
+    }
+}
+
+// A status too wide for the terminal loses its last parts whole, or is cut where not even
+// its first fits.
+TEST(ReplayStatus, IsCutToTheWidthAfterItsLastWholePart) {
+    const std::u32string status = U"Replica 2× · in pausa · Spazio: pausa · Esc: esci";
+    const struct {
+        int columns;
+        std::u32string fitted;
+    } cases[] = {
+        {200, status},
+        {static_cast<int>(status.size()), status},
+        {static_cast<int>(status.size()) - 1, U"Replica 2× · in pausa · Spazio: pausa"},
+        {37, U"Replica 2× · in pausa · Spazio: pausa"},
+        {36, U"Replica 2× · in pausa"},
+        {23, U"Replica 2× · in pausa"},
+        {21, U"Replica 2× · in pausa"},
+        {20, U"Replica 2×"},
+        {8, U"Replica "},
+        {0, U""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fitStatus(status, c.columns), c.fitted) << c.columns;
     }
 }
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "console/cp437.h"
 #include "console/display_timing.h"
+#include "console/recording.h"
 #include "speaker/speaker.h"
 #include "terminal/private/image_encoders.h"
 
@@ -192,7 +194,7 @@ bool TerminalFrontEnd::blinkWhileIdle(const Machine& machine, double limitSecond
         return false;
     }
     if (!session_.sending()) {
-        present(machine.display, now, real);
+        present(machine, now, real);
     }
     if (speaker_) {
         speaker_->follow(machine);
@@ -229,7 +231,22 @@ bool TerminalFrontEnd::sleep(Machine& machine, double untilSeconds) {
     return true;
 }
 
+void TerminalFrontEnd::endWhenAsked() {
+    switch (session_.ending()) {
+        case TerminalSession::Ending::None:
+            return;
+        case TerminalSession::Ending::HungUp:
+            stoppedBy_ = Stop::HungUp;
+            break;
+        case TerminalSession::Ending::Terminated:
+            stoppedBy_ = Stop::Terminated;
+            break;
+    }
+    throw ProgramClosed{*stoppedBy_};
+}
+
 bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
+    endWhenAsked();
     if (session_.takeContinued()) {
         writer_.invalidate();
         shown_.repaint = true;
@@ -246,6 +263,8 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     }
     bool keyTaken = takeInput(machine);
     keyTaken = settleInput(machine) || keyTaken;
+    // The terminal found gone by a read.
+    endWhenAsked();
     if (size_.columns > 0 && size_.rows > 0 &&
         (size_.columns < neededColumns || size_.rows < neededRows)) {
         waitWhileTooSmall();
@@ -270,7 +289,7 @@ bool TerminalFrontEnd::service(Machine& machine, bool presentNow) {
     const double real = realSeconds();
     if (!session_.sending() &&
         (presentNow || shown_.repaint || real - lastPresentSeconds_ >= pumpPresentSeconds)) {
-        present(machine.display, machine.clock.elapsedSeconds(), real);
+        present(machine, machine.clock.elapsedSeconds(), real);
     }
     // The sound device (and its libraries, its thread) comes only with the first tone: a
     // game played with the sound off never pays for it, and the first picture is never late.
@@ -300,7 +319,8 @@ bool TerminalFrontEnd::settleInput(Machine& machine) {
     bool keyTaken = false;
     for (auto deadline = decoder_.deadline(); deadline; deadline = decoder_.deadline()) {
         const double now = realSeconds();
-        if (now - start >= maxInputHoldSeconds) {
+        if (now - start >= maxInputHoldSeconds ||
+            session_.ending() != TerminalSession::Ending::None) {
             break;
         }
         session_.waitForInput(
@@ -388,6 +408,7 @@ void TerminalFrontEnd::waitWhileTooSmall() {
         // A lone Esc becomes the key after its silence, so the wait ends then.
         const auto escape = decoder_.deadline();
         session_.waitForInput(escape ? std::max(0.0, *escape - realSeconds()) : -1);
+        endWhenAsked();
         if (session_.takeResized() || session_.takeContinued()) {
             size_ = session_.size();
             writer_.invalidate();
@@ -421,22 +442,25 @@ void TerminalFrontEnd::waitWhileTooSmall() {
 }
 
 PresentPlan planPresent(const ShownPicture& shown, const Display& next, bool blinkShown,
-                        const std::optional<ImagePlacement>& placement) {
+                        const std::optional<ImagePlacement>& placement,
+                        std::u32string_view status) {
     PresentPlan plan;
     const bool anew = shown.repaint || placement != shown.placement;
-    plan.draw =
-        anew || !shown.display || !samePicture(*shown.display, shown.blinkShown, next, blinkShown);
+    plan.draw = anew || !shown.display || status != shown.status ||
+                !samePicture(*shown.display, shown.blinkShown, next, blinkShown);
     plan.wholeImage = anew;
     plan.clearImages = anew && (placement || shown.placement);
     return plan;
 }
 
-void TerminalFrontEnd::present(const Display& display, double seconds, double realNow) {
+void TerminalFrontEnd::present(const Machine& machine, double seconds, double realNow) {
+    const Display& display = machine.display;
     lastPresentSeconds_ = realNow;
     const bool blinkShown = blinkVisible(seconds);
-    const RenderSettings settings = renderSettings(display, blinkShown);
+    const RenderSettings settings = renderSettings(machine, blinkShown);
     const std::optional<ImagePlacement> placement = imagePlacement(display, settings);
-    const PresentPlan plan = planPresent(shown_, display, blinkShown, placement);
+    const PresentPlan plan =
+        planPresent(shown_, display, blinkShown, placement, settings.replayStatus);
     if (!plan.draw) {
         return;
     }
@@ -449,10 +473,12 @@ void TerminalFrontEnd::present(const Display& display, double seconds, double re
     }
     shown_.blinkShown = blinkShown;
     shown_.placement = placement;
+    shown_.status = settings.replayStatus;
     shown_.repaint = false;
 }
 
-RenderSettings TerminalFrontEnd::renderSettings(const Display& display, bool blinkShown) const {
+RenderSettings TerminalFrontEnd::renderSettings(const Machine& machine, bool blinkShown) const {
+    const Display& display = machine.display;
     // A terminal that does not tell its size is taken to have the screen's.
     RenderSettings settings;
     const bool sizeKnown = size_.columns > 0 && size_.rows > 0;
@@ -464,6 +490,7 @@ RenderSettings TerminalFrontEnd::renderSettings(const Display& display, bool bli
     // The cursor shows while a line is being typed, as on the PC.
     settings.cursor = cursorRow(display) >= 0;
     settings.doubleWidthLines = capabilities_.doubleWidthLines;
+    settings.replayStatus = cp437::decodeUtf8(replayStatusText(machine.replay));
     return settings;
 }
 

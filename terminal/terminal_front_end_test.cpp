@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -180,6 +181,8 @@ TEST(TerminalFrontEnd, DrawsWhenThePictureOrItsPlaceChanges) {
         bool blinkShown;
         std::optional<ImagePlacement> placement;
         PresentPlan expected;
+        // The replay's status line for the next picture.
+        std::u32string status{};
     } cases[] = {
         {"the same picture", [](ShownPicture&, Display&) {}, true, {}, {}},
         {"the first picture",
@@ -256,6 +259,33 @@ TEST(TerminalFrontEnd, DrawsWhenThePictureOrItsPlaceChanges) {
          true,
          here,
          {true, true, true}},
+        {"a replay's status coming",
+         [](ShownPicture&, Display&) {},
+         true,
+         {},
+         {true, false, false},
+         U"Replica 1×"},
+        {"the same status",
+         [](ShownPicture& s, Display&) { s.status = U"Replica 1×"; },
+         true,
+         {},
+         {},
+         U"Replica 1×"},
+        {"the status changing",
+         [](ShownPicture& s, Display&) { s.status = U"Replica 1×"; },
+         true,
+         {},
+         {true, false, false},
+         U"Replica 2×"},
+        // Cells around the image change, not the image.
+        {"the status going under an image",
+         [&](ShownPicture& s, Display& n) {
+             toPage(s, n);
+             s.status = U"Replica 1×";
+         },
+         true,
+         here,
+         {true, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,7 +296,7 @@ TEST(TerminalFrontEnd, DrawsWhenThePictureOrItsPlaceChanges) {
         shown.repaint = false;
         auto next = std::make_unique<Display>(*shown.display);
         c.change(shown, *next);
-        const PresentPlan plan = planPresent(shown, *next, c.blinkShown, c.placement);
+        const PresentPlan plan = planPresent(shown, *next, c.blinkShown, c.placement, c.status);
         EXPECT_EQ(plan.draw, c.expected.draw);
         EXPECT_EQ(plan.wholeImage, c.expected.wholeImage);
         EXPECT_EQ(plan.clearImages, c.expected.clearImages);
@@ -421,6 +451,48 @@ TEST(TerminalFrontEnd, QOrEscLeaveTheTooSmallNotice) {
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
         EXPECT_TRUE(machine.keyboard.empty());
         machine.attach(nullptr);
+    }
+}
+
+// A hangup or SIGTERM that comes while the program sleeps ends it at once, at its next step,
+// saying how (for its recording and its exit status): at every step from then on, and with
+// the terminal still the game's until the way out gives it back.
+TEST(TerminalFrontEnd, AHangupOrSigtermEndsTheProgramAtItsNextStep) {
+    for (const auto& [number, why] :
+         {std::pair{SIGHUP, Stop::HungUp}, {SIGTERM, Stop::Terminated}}) {
+        SCOPED_TRACE(number);
+        const TestEnvironment environment = test::plainTerminal();
+        Pty pty;
+        {
+            TerminalSession terminal(pty.slave(), pty.slave());
+            ASSERT_TRUE(terminal.ok());
+            TerminalFrontEnd frontEnd(terminal, TerminalOptions{});
+            Machine machine;
+            machine.attach(&frontEnd);
+            pty.answer("\x1b[?62c");
+            machine.wait(0.03);
+            std::thread sender([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                kill(getpid(), number);
+            });
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                machine.wait(60);
+                ADD_FAILURE() << "the wait ended by itself";
+            } catch (const ProgramClosed& closed) {
+                EXPECT_EQ(closed.why, why);
+            }
+            sender.join();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+            EXPECT_EQ(frontEnd.stoppedBy(), why);
+            // A program that goes on after all is stopped at each step.
+            EXPECT_THROW(machine.pump(), ProgramClosed);
+            EXPECT_EQ(pty.output().find("\x1b[?1049l"), std::string::npos)
+                << "the terminal was given back before the way out";
+            machine.attach(nullptr);
+        }
+        // The way out gives it back.
+        pty.outputUntil("\x1b[?25h\x1b[0m\x1b[?1049l");
     }
 }
 

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,22 @@ bool utf8Codeset(const char* codeset) {
     }
     return name == "UTF8";
 }
+
+namespace {
+
+// A program ended by its terminal's hangup or by SIGTERM says so in its status, as one ended
+// by the signal would.
+int exitStatus(std::optional<Stop> stopped) {
+    if (stopped == Stop::HungUp) {
+        return 128 + SIGHUP;
+    }
+    if (stopped == Stop::Terminated) {
+        return 128 + SIGTERM;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int runInTerminal(const Program& program, const TerminalOptions& options) {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -61,6 +79,7 @@ int runInTerminal(const Program& program, const TerminalOptions& options) {
         std::fflush(stderr);
     };
     printNotes();
+    std::optional<Stop> stopped;
     {
         terminal::TerminalSession session(STDIN_FILENO, STDOUT_FILENO);
         if (!session.ok()) {
@@ -70,10 +89,15 @@ int runInTerminal(const Program& program, const TerminalOptions& options) {
         Machine machine;
         machine.clock.setTimeOfDayAtStart(hostSecondsSinceMidnight());
         terminal::TerminalFrontEnd frontEnd(session, options);
-        runOn(machine, frontEnd, program);
+        try {
+            runOn(machine, frontEnd, program);
+        } catch (const ProgramClosed&) {
+            // A program that does not end itself when closed ends here all the same.
+        }
+        stopped = frontEnd.stoppedBy();
     }
     printNotes();
-    return 0;
+    return exitStatus(stopped);
 }
 
 }  // namespace brivantelo

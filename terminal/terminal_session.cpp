@@ -33,13 +33,12 @@ constexpr char restoreSequence[] = "\x1b[?2026l\x1b[?2004l\x1b[?7h\x1b[?25h\x1b[
 // the restore that follows is read as it is.
 constexpr char endCutSequence[] = "\x1b\\";
 
-// Every signal whose default action ends the program (besides SIGKILL and SIGPIPE, which is
-// ignored so that a lost terminal shows as a failed write); the real-time ones come on top.
-constexpr int fatalSignals[] = {SIGTERM, SIGHUP,  SIGQUIT,   SIGSEGV, SIGBUS,  SIGFPE,   SIGILL,
-                                SIGABRT, SIGUSR1, SIGUSR2,   SIGALRM, SIGXCPU, SIGXFSZ,  SIGTRAP,
+// Every signal whose default action ends the program (besides SIGKILL, SIGPIPE, which is
+// ignored so that a lost terminal shows as a failed write, and the hangup and the request to
+// end, which the program answers at its next step); the real-time ones come on top.
+constexpr int fatalSignals[] = {SIGQUIT, SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT,
+                                SIGUSR1, SIGUSR2, SIGALRM,   SIGXCPU, SIGXFSZ, SIGTRAP,
                                 SIGSYS,  SIGIO,   SIGVTALRM, SIGPROF, SIGPWR,  SIGSTKFLT};
-// The exit status of a program ended by a hangup.
-constexpr int hangupStatus = 128 + SIGHUP;
 // A terminal that takes nothing for this long is given up on for the frame.
 constexpr int writeStallMs = 2000;
 
@@ -73,6 +72,8 @@ struct RestoreState {
     volatile std::sig_atomic_t continued = 0;
     // Continues counted, so that a stop can tell whether it happened.
     volatile std::sig_atomic_t continues = 0;
+    // How the program was asked to end (a TerminalSession::Ending), the first way only.
+    volatile std::sig_atomic_t ending = 0;
 };
 RestoreState state;
 
@@ -181,6 +182,21 @@ void onFatalSignal(int signal) {
 
 void onInterrupt(int) {
     state.interrupts = state.interrupts + 1;
+    wake();
+}
+
+// The first way the program was asked to end is the one it ends by.
+void noteEnding(TerminalSession::Ending ending) {
+    if (state.ending == 0) {
+        state.ending = static_cast<std::sig_atomic_t>(ending);
+    }
+}
+
+// A hangup or a request to end: the program ends at its next step, its recording told how,
+// the terminal given back on the way out as on any other.
+void onEndSignal(int signal) {
+    noteEnding(signal == SIGHUP ? TerminalSession::Ending::HungUp
+                                : TerminalSession::Ending::Terminated);
     wake();
 }
 
@@ -303,13 +319,6 @@ void restoreAtExit() {
     restoreTerminal();
 }
 
-// The terminal is gone (its hangup signal blocked or lost on the way): nothing can be shown
-// or read any more, so the program ends as a hangup would have ended it.
-[[noreturn]] void hangUp() {
-    restoreTerminal();
-    _exit(hangupStatus);
-}
-
 bool hungUp(short revents) {
     return (revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
@@ -337,6 +346,9 @@ bool ignoredOnEntry(int signal) {
     struct sigaction old {};
     return sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
+
+// The signals that end the program by its usual way out, at its next step.
+constexpr int endSignals[] = {SIGHUP, SIGTERM};
 
 template <typename Visit>
 void forEachFatalSignal(Visit visit) {
@@ -386,6 +398,12 @@ TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outF
             install(signal, onFatalSignal, SA_RESETHAND);
         }
     });
+    state.ending = 0;
+    for (const int signal : endSignals) {
+        if (!ignoredOnEntry(signal)) {
+            install(signal, onEndSignal, SA_RESTART);
+        }
+    }
     state.active = 1;
     install(SIGINT, onInterrupt, SA_RESTART);
     install(SIGWINCH, onResize, SA_RESTART);
@@ -420,6 +438,12 @@ TerminalSession::~TerminalSession() {
             std::signal(signal, SIG_DFL);
         }
     });
+    for (const int signal : endSignals) {
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == onEndSignal) {
+            std::signal(signal, SIG_DFL);
+        }
+    }
     for (const int signal : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP}) {
         std::signal(signal, SIG_DFL);
     }
@@ -438,6 +462,9 @@ TerminalSize TerminalSession::size() const {
 }
 
 bool TerminalSession::write(std::string_view bytes) {
+    if (gone_) {
+        return false;
+    }
     if (frameFd_ < 0) {
         if (writeAllRaw(outFd_, bytes.data(), bytes.size())) {
             return true;
@@ -462,6 +489,7 @@ bool TerminalSession::sendPending() {
             return true;
         } else if (errno == EIO) {
             hangUp();
+            return false;
         } else if (errno != EINTR) {
             dropPending();
             return false;
@@ -487,7 +515,7 @@ void TerminalSession::flush() {
 std::string TerminalSession::read() {
     std::string bytes;
     char buffer[4096];
-    for (;;) {
+    while (!gone_) {
         pollfd fd{inFd_, POLLIN, 0};
         if (poll(&fd, 1, 0) <= 0) {
             break;
@@ -505,6 +533,7 @@ std::string TerminalSession::read() {
         // Readable yet nothing to read: the end of the terminal.
         if (count <= 0) {
             hangUp();
+            break;
         }
         bytes.append(buffer, static_cast<std::size_t>(count));
         if (bytes.size() >= 64 * 1024) {
@@ -515,6 +544,10 @@ std::string TerminalSession::read() {
 }
 
 bool TerminalSession::waitForInput(double timeoutSeconds) {
+    // The program is to end: nothing more is waited for.
+    if (gone_ || state.ending != 0) {
+        return true;
+    }
     using Clock = std::chrono::steady_clock;
     // Only a wait that sends can poll more than once; the others need no clock.
     const auto start = sending() ? Clock::now() : Clock::time_point{};
@@ -531,6 +564,7 @@ bool TerminalSession::waitForInput(double timeoutSeconds) {
         const int ready = poll(fds, 3, pollTimeoutMs(left));
         if (ready > 0 && (hungUp(fds[0].revents) || hungUp(fds[2].revents))) {
             hangUp();
+            return true;
         }
         if ((fds[1].revents & POLLIN) != 0) {
             char drain[64];
@@ -560,6 +594,16 @@ void TerminalSession::setKittyKeyboardPushed() {
         write(kittyPush);
         state.kittyPushed = 1;
     }
+}
+
+void TerminalSession::hangUp() {
+    gone_ = true;
+    dropPending();
+    noteEnding(Ending::HungUp);
+}
+
+TerminalSession::Ending TerminalSession::ending() const {
+    return static_cast<Ending>(state.ending);
 }
 
 int TerminalSession::takeInterrupts() {

@@ -78,6 +78,8 @@ class Game:
 
     def __init__(self, binary, columns=80, rows=25, args=("--terminal", "--colors=256"),
                  keep_status=False, env=()):
+        """With `keep_status` a shell runs the game and keeps its status in a file; that
+        shell outlives the pane's hangup (kill_pane), and the game meets it as usual."""
         self.binary = binary
         self.socket = "brivantelo-e2e-%d-%d" % (os.getpid(), next(_sessions))
         self.directory = tempfile.mkdtemp(prefix="brivantelo-e2e-")
@@ -95,8 +97,9 @@ class Game:
         # tmux now and then is late to collect a status, so a shell can keep it in a file;
         # otherwise the game is the pane's own process, for signals.
         self.status_file = os.path.join(self.directory, "status")
-        command = ("%s; echo $? > '%s'" % (game, self.status_file) if keep_status
-                   else "exec " + game)
+        # The shell ignores the hangup, the game in its subshell does not.
+        command = ("trap '' HUP; (trap - HUP; exec %s); echo $? > '%s'" %
+                   (game, self.status_file) if keep_status else "exec " + game)
         # The game starts once its output is being collected, so that none of it is missed.
         ready = "brivantelo-ready-%d" % os.getpid()
         self.tmux("respawn-pane", "-k", "-t", "game",
@@ -159,6 +162,29 @@ class Game:
 
     def signal(self, number):
         os.kill(self.pid, number)
+
+    def program_pid(self):
+        """The game's own process: the pane's, or the one its shell started (keep_status)."""
+        binary = os.path.realpath(self.binary)
+        pending = [self.pid]
+        while pending:
+            pid = pending.pop()
+            try:
+                if os.path.realpath("/proc/%d/exe" % pid) == binary:
+                    return pid
+                with open("/proc/%d/task/%d/children" % (pid, pid)) as children:
+                    pending.extend(int(child) for child in children.read().split())
+            except OSError:
+                pass
+        raise TestFailure("the game is not running in the pane")
+
+    def signal_program(self, number):
+        os.kill(self.program_pid(), number)
+
+    def kill_pane(self):
+        """Closes the pane as a closed terminal window would: the game's terminal hangs up.
+        The tmux server goes with it; only exit_status and output answer after this."""
+        self.tmux("kill-pane", "-t", "game")
 
     def cpu_seconds(self):
         with open("/proc/%d/stat" % self.pid) as stat:
@@ -248,6 +274,37 @@ class Game:
 
     def wait_dead(self, timeout=10.0):
         self.wait_until("the program to end", lambda: self.dead, timeout)
+
+    def wait_exit_status(self, timeout=10.0):
+        """The status of a game started with keep_status, once it has ended."""
+        self.wait_until("the exit status", lambda: self.exit_status() is not None, timeout)
+        return self.exit_status()
+
+    # What a race ends with.
+    def race_winner(self, timeout=60.0):
+        """Follows a race to its end message (on the 40-column screen, each cell two terminal
+        columns wide, wherever the terminal's size puts it): the winner's name."""
+        message = "H a   v i n t o   "
+        self.wait_text(message, timeout)
+        # The winner's name blinks: it is the reading taken in the visible half.
+        readings = []
+
+        def name():
+            line = next((line for line in self.lines() if message in line), "")
+            start = line.find(message) + len(message)
+            readings.append(line[start:start + 28] if message in line else "")
+            return readings[-1].strip() != ""
+
+        self.wait_until("the winner's name", name)
+        return readings[-1]
+
+    def standing_cash(self, timeout=20.0):
+        """The cash in the standings' frame."""
+        self.wait_text("C A S H", timeout)
+        found = []
+        self.wait_until("the cash frame", lambda: found.extend(
+            re.findall(r"│ *(\d+)\$ │", "\n".join(self.lines()))) or found, 10)
+        return found[0]
 
 
 def _sgr(parameters, foreground, background):

@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,8 @@ struct RenderSettings {
     // The terminal shows DEC double-width lines: the 40-column screen is drawn in them
     // rather than a character and a blank per cell.
     bool doubleWidthLines = false;
+    // A line for the viewer of a replay, shown below the screen where there is room.
+    std::u32string replayStatus;
 
     bool operator==(const RenderSettings&) const = default;
 };
@@ -83,6 +86,15 @@ std::pair<char32_t, char32_t> wideGlyph(std::uint8_t code);
 // Whether the last row of the text screen (of the page's text cells, on the page) shows
 // anything: a character that is not a blank, a background that is not black.
 bool lastRowShows(const Display& display);
+
+// The row (from 0) the replay's status line goes on: the first below the screen's border, or
+// the border's bottom row where the terminal has only that; -1 where the screen takes every
+// row (a terminal of 25 rows, or 24, shows no status).
+int replayStatusRow(const Display& display, const RenderSettings& settings);
+
+// A status line cut to `columns`: after its last whole part (parts are set apart by " · ")
+// that fits, or at `columns` where not even the first does.
+std::u32string fitStatus(std::u32string_view status, int columns);
 
 // The whole picture for a terminal of the settings' size (which must be at least
 // neededColumns × neededRows, else renderTooSmall applies).

@@ -90,6 +90,8 @@ struct ShownPicture {
     bool blinkShown = true;
     // Where the page image stands while one is shown.
     std::optional<ImagePlacement> placement;
+    // The replay's status line as shown below the screen (empty for none).
+    std::u32string status;
     // The terminal's screen or what it can do has changed (a resize, a return from the
     // shell, an answer to a query): the next picture is drawn as if anew.
     bool repaint = true;
@@ -107,9 +109,10 @@ struct PresentPlan {
 };
 
 // The plan for showing `next` in blink half `blinkShown`, its page image (if any) at
-// `placement`, where `shown` is on the screen.
+// `placement` and the replay's status line `status` below it, where `shown` is on the screen.
 PresentPlan planPresent(const ShownPicture& shown, const Display& next, bool blinkShown,
-                        const std::optional<ImagePlacement>& placement);
+                        const std::optional<ImagePlacement>& placement,
+                        std::u32string_view status = {});
 
 class TerminalFrontEnd : public FrontEnd {
   public:
@@ -120,7 +123,12 @@ class TerminalFrontEnd : public FrontEnd {
     void waitUntil(Machine& machine, double deadlineSeconds) override;
     std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override;
 
+    // How the program was ended from outside (its terminal hung up, SIGTERM), once it was.
+    std::optional<Stop> stoppedBy() const { return stoppedBy_; }
+
   private:
+    // Ends the program (ProgramClosed) once the terminal has hung up or SIGTERM has come.
+    void endWhenAsked();
     // Shows the model and sleeps until input, the picture's next change by itself, a lone
     // Esc's silence or `untilSeconds` of model time; false if it did not sleep, as a key had
     // come or the time had passed.
@@ -134,14 +142,14 @@ class TerminalFrontEnd : public FrontEnd {
     bool settleInput(Machine& machine);
     bool apply(const std::vector<InputEvent>& events, Machine& machine);
     void takeReply(const TerminalReply& reply);
-    // Shows the display as it is at `seconds` of model time (the blink's half then), at
-    // `realNow` of real time.
-    void present(const Display& display, double seconds, double realNow);
+    // Shows the machine's display as it is at `seconds` of model time (the blink's half then),
+    // and the replay's status where there is room, at `realNow` of real time.
+    void present(const Machine& machine, double seconds, double realNow);
     // Shows the next half of the blink while the program is idle, and sleeps until the one
     // after, input, a signal or `limitSeconds`; false (without sleeping) when the program's
     // polls are to run first.
     bool blinkWhileIdle(const Machine& machine, double limitSeconds);
-    RenderSettings renderSettings(const Display& display, bool blinkShown) const;
+    RenderSettings renderSettings(const Machine& machine, bool blinkShown) const;
     std::optional<ImagePlacement> imagePlacement(const Display& display,
                                                  const RenderSettings& settings) const;
     void draw(const Display& display, RenderSettings settings,
@@ -175,6 +183,7 @@ class TerminalFrontEnd : public FrontEnd {
     // the clock back, and the blink shown during the sleep goes by the clock.
     double sleepClockOffset_ = 0;
     std::size_t beepsRung_ = 0;
+    std::optional<Stop> stoppedBy_;
 
     // What was shown last, to know when the picture must change.
     ShownPicture shown_;

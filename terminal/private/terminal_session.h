@@ -1,6 +1,7 @@
 // The terminal taken over for the game: raw mode and the alternate screen on the way in, and
 // one precomputed restore that runs on every way out (normal end, exit, terminate, fatal
-// signals), so that the shell always gets its terminal back as it was.
+// signals), so that the shell always gets its terminal back as it was. A hangup and SIGTERM
+// are not fatal here: they are noted, and the program ends by its usual way out.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +40,15 @@ class TerminalSession {
     std::string read();
     // Sleeps until input or a signal arrives, everything written has gone out, or the time
     // is up (negative: no limit); meanwhile it sends what is on its way as the terminal
-    // takes it. Reads and waits end the program (status 129, the terminal restored as far
-    // as it can be) when the terminal has hung up. True when input or a signal came.
+    // takes it. True when input or a signal came; at once, without sleeping, once the
+    // program is to end.
     bool waitForInput(double timeoutSeconds);
+
+    // How the program has been asked to end: its terminal hung up (SIGHUP, or reads and
+    // writes that find it gone, after which nothing more is read or written), or SIGTERM
+    // came. The first way counts; the front end ends the program at its next step.
+    enum class Ending { None, HungUp, Terminated };
+    Ending ending() const;
 
     // The kitty keyboard protocol was pushed: the restore pops it, a return from the shell
     // pushes it again.
@@ -61,6 +68,8 @@ class TerminalSession {
     // Waits (while the terminal keeps taking bytes) for everything on its way to go out.
     void flush();
     void dropPending();
+    // The terminal is gone.
+    void hangUp();
 
     bool ok_ = false;
     int inFd_ = -1;
@@ -71,6 +80,7 @@ class TerminalSession {
     int frameFd_ = -1;
     std::string pending_;
     std::size_t pendingStart_ = 0;
+    bool gone_ = false;
 };
 
 }  // namespace brivantelo::terminal
