@@ -476,6 +476,21 @@ def native_recording(url, directory, native):
             raise driving.Failure(f"the game kept: {kept!r}")
         print("ok: a game the native program stopped plays back dropped on the page, goes on "
               "from its end, and is kept")
+
+        # And the page's game goes on in the native program: the same race, the same cash.
+        game.run_until_text("Ugo,su che cavallo punti", key_wait=True)
+        cash_line = game.row(2).strip()
+        from_page = pathlib.Path(directory) / "dalla-pagina.txt"
+        from_page.write_text(kept)
+        shown = subprocess.run([str(native), "--headless", f"--continue={from_page}"],
+                               check=True, input="", text=True, capture_output=True,
+                               env=environment, timeout=60).stdout
+        native_cash = shown.split("\n")[1].strip()
+        if native_cash != cash_line or "Ugo,su che cavallo punti" not in shown:
+            raise driving.Failure(f"the page's game gone on natively shows {native_cash!r}, "
+                                  f"the page {cash_line!r}:\n{shown}")
+        print(f"ok: the page's game goes on in the native program to the same cash "
+              f"({cash_line})")
     finally:
         chromium.close()
 
