@@ -2,6 +2,7 @@
 // refused with a fault, and one that reads is played back and continued to its end, with
 // its model time bounded so that every run ends. The game recorded on while it is played
 // back reads again, with the same keys.
+#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -44,12 +45,16 @@ void playBack(const Recording& recording) {
     const auto again = readRecording(kept.text());
     FUZZ_CHECK(std::holds_alternative<Recording>(again));
     const Recording& keptAgain = std::get<Recording>(again);
-    FUZZ_CHECK(keptAgain.ending != Recording::Ending::Ended ||
-               keptAgain.keys.size() <= recording.keys.size());
-    for (std::size_t i = 0; i < keptAgain.keys.size(); ++i) {
-        FUZZ_CHECK(i < recording.keys.size());
-        // A key may go by other names ("Code+26" is F1's character): the same key again.
-        FUZZ_CHECK(keyText(keptAgain.keys[i].name) == keyText(recording.keys[i].name));
+    // No key comes from nowhere: each key recorded again is one of the recording's, though
+    // the program may throw some away unread (a keyboard emptied at once), take one later
+    // than a text it did not write says, or serve a Ctrl+Break before a key of the same
+    // moment. A key may go by other names ("Code+26" is F1's character).
+    std::map<std::string, long> left;
+    for (const RecordedKey& key : recording.keys) {
+        ++left[keyText(key.name)];
+    }
+    for (const RecordedKey& key : keptAgain.keys) {
+        FUZZ_CHECK(--left[keyText(key.name)] >= 0);
     }
 }
 
