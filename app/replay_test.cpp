@@ -312,6 +312,13 @@ TEST(Replay, AGameStoppedInTheMiddleGoesOnWhereItStoppedAndItsFileReplaysWhole) 
         HostLikeFrontEnd frontEnd(after, 8, true);
         runOn(machine, frontEnd, continuedProgram(runProgram, recording, whole));
         const Played continued = outcome(machine);
+        // What sounded before it went on was heard by no one then, and is not heard now.
+        for (const ToneEvent& tone : continued.tones) {
+            EXPECT_GT(tone.endSeconds(), resumed) << tone.startSeconds;
+        }
+        for (const double beep : continued.beeps) {
+            EXPECT_GT(beep + beepSeconds, resumed) << beep;
+        }
         if (!c.killed) {
             // Nothing is shown before the game is live again, and then the screen it stopped at.
             EXPECT_TRUE(frontEnd.firstScreen == stopScreen) << frontEnd.firstScreen.substr(0, 2000);

@@ -1,6 +1,7 @@
 #include "console/sound.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace brivantelo {
 
@@ -10,19 +11,32 @@ namespace {
 constexpr std::size_t forgetBatch = 256;
 
 // How many sounds at the front of `sounds` ended before `beforeSeconds`, or 0 when fewer than
-// a batch did. Sounds end in the order they start, so one look at the batch's last sound
+// `batch` did. Sounds end in the order they start, so one look at the batch's last sound
 // tells, and a timeline with a batch not yet old costs one comparison per new sound.
 template <typename Sounds, typename End>
-std::size_t endedBefore(const Sounds& sounds, double beforeSeconds, End end) {
-    if (sounds.size() < forgetBatch || !(end(sounds[forgetBatch - 1]) < beforeSeconds)) {
+std::size_t endedBefore(const Sounds& sounds, double beforeSeconds, End end, std::size_t batch) {
+    if (sounds.size() < batch || !(end(sounds[batch - 1]) < beforeSeconds)) {
         return 0;
     }
-    std::size_t count = forgetBatch;
+    std::size_t count = batch;
     while (count < sounds.size() && end(sounds[count]) < beforeSeconds) {
         ++count;
     }
     return count;
 }
+
+// Drops the sounds at the front that ended before `beforeSeconds`, when at least `batch` did,
+// counting them in `forgotten`.
+template <typename Sounds, typename End>
+void forgetEnded(Sounds& sounds, std::size_t& forgotten, double beforeSeconds, End end,
+                 std::size_t batch) {
+    const std::size_t old = endedBefore(sounds, beforeSeconds, end, batch);
+    sounds.erase(sounds.begin(), sounds.begin() + static_cast<std::ptrdiff_t>(old));
+    forgotten += old;
+}
+
+constexpr auto toneEnd = [](const ToneEvent& tone) { return tone.endSeconds(); };
+constexpr auto beepEnd = [](double beep) { return beep + beepSeconds; };
 
 }  // namespace
 
@@ -32,33 +46,15 @@ double SoundTimeline::startOfNext(double nowSeconds) const {
 
 void SoundTimeline::forgetOld(double nowSeconds) {
     const double before = nowSeconds - soundMemorySeconds;
-    if (tones_.size() >= forgetBatch) {
-        const std::size_t old =
-            endedBefore(tones_, before, [](const ToneEvent& tone) { return tone.endSeconds(); });
-        if (old >= forgetBatch) {
-            tones_.erase(tones_.begin(), tones_.begin() + static_cast<std::ptrdiff_t>(old));
-            forgottenTones_ += old;
-        }
-    }
-    if (beeps_.size() >= forgetBatch) {
-        const std::size_t old =
-            endedBefore(beeps_, before, [](double beep) { return beep + beepSeconds; });
-        if (old >= forgetBatch) {
-            beeps_.erase(beeps_.begin(), beeps_.begin() + static_cast<std::ptrdiff_t>(old));
-            forgottenBeeps_ += old;
-        }
-    }
+    forgetEnded(tones_, forgottenTones_, before, toneEnd, forgetBatch);
+    forgetEnded(beeps_, forgottenBeeps_, before, beepEnd, forgetBatch);
 }
 
 void SoundTimeline::forgetEndedBy(double seconds) {
-    const std::size_t tones =
-        endedBefore(tones_, seconds, [](const ToneEvent& tone) { return tone.endSeconds(); });
-    tones_.erase(tones_.begin(), tones_.begin() + static_cast<std::ptrdiff_t>(tones));
-    forgottenTones_ += tones;
-    const std::size_t beeps =
-        endedBefore(beeps_, seconds, [](double beep) { return beep + beepSeconds; });
-    beeps_.erase(beeps_.begin(), beeps_.begin() + static_cast<std::ptrdiff_t>(beeps));
-    forgottenBeeps_ += beeps;
+    // Every one, however few: "by" includes a sound ending just then.
+    const double before = std::nextafter(seconds, seconds + 1);
+    forgetEnded(tones_, forgottenTones_, before, toneEnd, 1);
+    forgetEnded(beeps_, forgottenBeeps_, before, beepEnd, 1);
 }
 
 void SoundTimeline::addBeep(double nowSeconds) {
