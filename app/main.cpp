@@ -459,18 +459,8 @@ std::optional<brivantelo::Program> continued(const std::string& path,
     if (!recording) {
         return std::nullopt;
     }
-    if (recording->ending == brivantelo::Recording::Ending::Ended) {
-        std::fprintf(stderr,
-                     "brivantelo: %s: this game ended by itself (left from the menu): it cannot "
-                     "be continued; --replay plays it\n",
-                     path.c_str());
-        return std::nullopt;
-    }
-    if (recording->version < brivantelo::recordingVersion) {
-        std::fprintf(stderr,
-                     "brivantelo: %s: made by an older version of brivantelo: it can be played "
-                     "back with --replay, not continued\n",
-                     path.c_str());
+    if (const auto why = brivantelo::whyNotContinued(*recording)) {
+        std::fprintf(stderr, "brivantelo: %s: %s; --replay plays it\n", path.c_str(), why->c_str());
         return std::nullopt;
     }
     std::string error;

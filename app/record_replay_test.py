@@ -187,15 +187,7 @@ def test_a_replay_pauses_speeds_up_and_is_taken_over_into_a_new_recording(start)
     # Taken over: the status goes, and the keys are the game's.
     game.press("Tab")
     game.wait_until("the status to go", lambda: status_line(game) == "", 5)
-    played = game.race_winner()
-    game.wait_text("Ugo,su che cavallo punti (batti il numero)?", 30)
-    game.type("0")
-    game.press("Enter")
-    cash = game.standing_cash()
-    game.wait_text_at(12, 15, "Premi:", 15)
-    game.press("Escape")
-    status = game.wait_exit_status()
-    check(status == 0, "exit status %s" % status)
+    played, cash = game.finish_game(menu_row=12)
 
     with open(kept_path, encoding="utf-8") as recording:
         check(recording.read() == kept, "the replayed file changed")

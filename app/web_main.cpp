@@ -54,13 +54,6 @@ std::optional<std::string> pageText(char* text) {
     return copy;
 }
 
-// Whether a game can go on from where its recording stops: it did not end by itself, and was
-// made with this version's waits.
-bool canGoOn(const brivantelo::Recording& recording) {
-    return recording.ending != brivantelo::Recording::Ending::Ended &&
-           recording.version == brivantelo::recordingVersion;
-}
-
 int continued(std::string text, brivantelo::Recording recording) {
     brivantelo::web::PageRecording own(std::move(text));
     return brivantelo::runInBrowser(
@@ -87,7 +80,7 @@ int main() {
     if (auto replay = pageText(brivantelo_page_replay_text())) {
         auto read = brivantelo::readRecording(*replay);
         if (auto* recording = std::get_if<brivantelo::Recording>(&read)) {
-            if (brivantelo_page_replay_goes_on() == 1 && canGoOn(*recording)) {
+            if (brivantelo_page_replay_goes_on() == 1 && !brivantelo::whyNotContinued(*recording)) {
                 return continued(std::move(*replay), std::move(*recording));
             }
             return replayed(std::move(*recording));
@@ -98,7 +91,7 @@ int main() {
     if (auto kept = pageText(brivantelo_page_kept_text())) {
         auto read = brivantelo::readRecording(*kept);
         if (auto* recording = std::get_if<brivantelo::Recording>(&read)) {
-            if (canGoOn(*recording)) {
+            if (!brivantelo::whyNotContinued(*recording)) {
                 return continued(std::move(*kept), std::move(*recording));
             }
             if (recording->version != brivantelo::recordingVersion) {

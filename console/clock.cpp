@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 
 namespace brivantelo {
 namespace {
@@ -14,6 +15,16 @@ constexpr double roundingSlack = 1e-6;
 
 // 18.2 ticks a second, 86,400 seconds a day: a whole number of ticks.
 constexpr long long ticksPerDay = 1'572'480;
+
+// The ticks since midnight at a time of day, and the clock's reading after so many: the
+// seconds of its last whole tick, in single precision.
+long long ticksSinceMidnight(double timeOfDay) {
+    return static_cast<long long>(std::floor(timeOfDay * ticksPerSecond));
+}
+
+float readingAfter(long long ticks) {
+    return static_cast<float>(static_cast<double>(ticks) / ticksPerSecond);
+}
 
 }  // namespace
 
@@ -72,8 +83,7 @@ double Clock::timeOfDaySeconds() const {
 }
 
 float Clock::clockSeconds() const {
-    const double ticks = std::floor(timeOfDaySeconds() * ticksPerSecond);
-    return static_cast<float>(ticks / ticksPerSecond);
+    return readingAfter(ticksSinceMidnight(timeOfDaySeconds()));
 }
 
 double Clock::timedWaitEnd(float seconds) const {
@@ -91,13 +101,12 @@ double Clock::timedWaitEnd(float seconds) const {
         const double moment = timeOfDayAtStart_ + elapsed;
         const double timeOfDay = std::fmod(moment, secondsPerDay);
         const auto days = std::llround((moment - timeOfDay - startDay) / secondsPerDay);
-        return days * ticksPerDay + static_cast<long long>(std::floor(timeOfDay * ticksPerSecond));
+        return days * ticksPerDay + ticksSinceMidnight(timeOfDay);
     };
-    const auto readingAt = [&](long long tick) {
+    const auto readingAt = [](long long tick) {
         const long long days = tick / ticksPerDay;
-        const auto ticks = static_cast<double>(tick - days * ticksPerDay);
         return static_cast<double>(days) * secondsPerDay +
-               static_cast<double>(static_cast<float>(ticks / ticksPerSecond));
+               static_cast<double>(readingAfter(tick - days * ticksPerDay));
     };
     long long tick = ticksAt(now);
     const auto waitStart = static_cast<float>(readingAt(tick));
@@ -111,7 +120,7 @@ double Clock::timedWaitEnd(float seconds) const {
         end = paced_ ? ceilToMillisecond(end) : end;
         while (ticksAt(end) < tick) {
             end = paced_ ? millisecondsToSeconds(wholeMilliseconds(end) + 1)
-                         : std::nextafter(end, secondsPerDay * 2 + end);
+                         : std::nextafter(end, std::numeric_limits<double>::infinity());
         }
         tick = ticksAt(end);
     }

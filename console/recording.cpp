@@ -168,34 +168,26 @@ bool isStopWord(std::string_view word) {
     });
 }
 
-// Turns the pacing on for a run, and off on every way out.
+// Turns the pacing on for a run, with the timed waits of that version of the recording, and
+// both back on every way out.
 class PacedClock {
   public:
-    explicit PacedClock(Clock& clock) : clock_(clock) {
+    explicit PacedClock(Clock& clock, int version = recordingVersion)
+        : clock_(clock), waitsBefore_(clock.timedWaits()) {
         clock_.pace();
         clock_.limitTo(clock_.elapsedSeconds());
+        clock_.setTimedWaits(version < 2 ? Clock::TimedWaits::Exact : Clock::TimedWaits::Ticks);
     }
-    ~PacedClock() { clock_.unpace(); }
+    ~PacedClock() {
+        clock_.unpace();
+        clock_.setTimedWaits(waitsBefore_);
+    }
     PacedClock(const PacedClock&) = delete;
     PacedClock& operator=(const PacedClock&) = delete;
 
   private:
     Clock& clock_;
-};
-
-// The timed waits a recording was made with, for the run of its replay.
-class WaitsOf {
-  public:
-    WaitsOf(Clock& clock, int version) : clock_(clock), before_(clock.timedWaits()) {
-        clock_.setTimedWaits(version < 2 ? Clock::TimedWaits::Exact : Clock::TimedWaits::Ticks);
-    }
-    ~WaitsOf() { clock_.setTimedWaits(before_); }
-    WaitsOf(const WaitsOf&) = delete;
-    WaitsOf& operator=(const WaitsOf&) = delete;
-
-  private:
-    Clock& clock_;
-    Clock::TimedWaits before_;
+    Clock::TimedWaits waitsBefore_;
 };
 
 // Writes what the program takes into a recording, from `start` on, and how it ended.
@@ -358,7 +350,6 @@ class PlaybackFrontEnd : public FrontEnd {
     // Tab takes the game over into this recorder (or unrecorded without one).
     void takeOverInto(Recorder* recorder) { takeOverRecorder_ = recorder; }
 
-    bool isLive() const { return isLive_; }
     // How the program was stopped from outside, once it has been.
     std::optional<Stop> stopped() const { return isLive_ ? liveFrontEnd_.stopped : stopped_; }
 
@@ -396,12 +387,10 @@ class PlaybackFrontEnd : public FrontEnd {
     void replayWait(Machine& machine, double deadlineSeconds) {
         Clock& clock = machine.clock;
         double target = millisecondDeadline(deadlineSeconds, clock.elapsedSeconds());
-        if (machine.waitingForKey()) {
-            if (const auto key = nextKeySeconds()) {
-                target = std::min(target, std::max(*key, clock.elapsedSeconds()));
-            }
-        }
         const auto key = nextKeySeconds();
+        if (machine.waitingForKey() && key) {
+            target = std::min(target, std::max(*key, clock.elapsedSeconds()));
+        }
         const bool stopping = (!key || *key > stopSeconds_) && target >= stopSeconds_;
         if (stopping) {
             target = std::max(stopSeconds_, clock.elapsedSeconds());
@@ -555,6 +544,16 @@ class PlaybackFrontEnd : public FrontEnd {
 };
 
 }  // namespace
+
+std::optional<std::string> whyNotContinued(const Recording& recording) {
+    if (recording.ending == Recording::Ending::Ended) {
+        return "this game ended by itself (left from the menu): it cannot be continued";
+    }
+    if (recording.version != recordingVersion) {
+        return "made by an older version of brivantelo: it cannot be continued";
+    }
+    return std::nullopt;
+}
 
 std::string stopLine(long long milliseconds, Stop why) {
     return "stop " + std::to_string(milliseconds) + " " + std::string(stopWord(why));
@@ -824,19 +823,19 @@ bool RecordingText::writeLine(std::string_view line) {
 
 namespace {
 
-// Runs `program` on `frontEnd` and writes how it ended, whichever way it does.
+// Runs `program` on `frontEnd` and writes how it ended, whichever way it does: the main
+// flow lets no ProgramClosed pass, so the front end notes how the program was stopped.
 void runRecorded(Machine& machine, FrontEnd& frontEnd, const Program& program, Recorder* recorder,
                  const std::function<std::optional<Stop>()>& stopped, int version) {
+    std::optional<Stop> closed;
     try {
         runOn(machine, frontEnd, program);
-    } catch (const ProgramClosed& closed) {
-        if (recorder != nullptr) {
-            recorder->finish(stopped().value_or(closed.why), version);
-        }
-        return;
+    } catch (const ProgramClosed& closing) {
+        closed = closing.why;
     }
     if (recorder != nullptr) {
-        recorder->finish(stopped(), version);
+        const std::optional<Stop> noted = stopped();
+        recorder->finish(noted ? noted : closed, version);
     }
 }
 
@@ -859,8 +858,7 @@ Program replayedProgram(Program program, Recording recording, Playback playback)
     return [program = std::move(program), recording = std::move(recording),
             playback](Machine& machine) {
         machine.clock.setTimeOfDayAtStart(static_cast<double>(recording.startHundredths) / 100.0);
-        const PacedClock paced(machine.clock);
-        const WaitsOf waits(machine.clock, recording.version);
+        const PacedClock paced(machine.clock, recording.version);
         if (playback.speed > 0) {
             machine.clock.followHost(playback.speed);
         }
@@ -893,8 +891,7 @@ Program continuedProgram(Program program, Recording recording, RecordingWriter& 
     return [program = std::move(program), recording = std::move(recording),
             &writer](Machine& machine) {
         machine.clock.setTimeOfDayAtStart(static_cast<double>(recording.startHundredths) / 100.0);
-        const PacedClock paced(machine.clock);
-        const WaitsOf waits(machine.clock, recording.version);
+        const PacedClock paced(machine.clock, recording.version);
         Recorder recorder(machine, writer);
         Playback atOnce;
         atOnce.speed = 0;

@@ -74,6 +74,10 @@ struct Recording {
     }
 };
 
+// Why the game kept in `recording` cannot be continued, or nothing when it can: it ended by
+// itself, or it was made with another version's waits.
+std::optional<std::string> whyNotContinued(const Recording& recording);
+
 // The word a stop line gives for how the program was stopped.
 std::string_view stopWord(Stop why);
 // The line that ends a recording of a program stopped from outside at `milliseconds`.

@@ -457,7 +457,8 @@ void TerminalFrontEnd::present(const Machine& machine, double seconds, double re
     const Display& display = machine.display;
     lastPresentSeconds_ = realNow;
     const bool blinkShown = blinkVisible(seconds);
-    const RenderSettings settings = renderSettings(machine, blinkShown);
+    RenderSettings settings = renderSettings(display, blinkShown);
+    settings.replayStatus = replayStatusLine(machine.replay);
     const std::optional<ImagePlacement> placement = imagePlacement(display, settings);
     const PresentPlan plan =
         planPresent(shown_, display, blinkShown, placement, settings.replayStatus);
@@ -477,8 +478,15 @@ void TerminalFrontEnd::present(const Machine& machine, double seconds, double re
     shown_.repaint = false;
 }
 
-RenderSettings TerminalFrontEnd::renderSettings(const Machine& machine, bool blinkShown) const {
-    const Display& display = machine.display;
+const std::u32string& TerminalFrontEnd::replayStatusLine(const ReplayStatus& status) {
+    if (status != statusShown_) {
+        statusShown_ = status;
+        statusLine_ = cp437::decodeUtf8(replayStatusText(status));
+    }
+    return statusLine_;
+}
+
+RenderSettings TerminalFrontEnd::renderSettings(const Display& display, bool blinkShown) const {
     // A terminal that does not tell its size is taken to have the screen's.
     RenderSettings settings;
     const bool sizeKnown = size_.columns > 0 && size_.rows > 0;
@@ -490,7 +498,6 @@ RenderSettings TerminalFrontEnd::renderSettings(const Machine& machine, bool bli
     // The cursor shows while a line is being typed, as on the PC.
     settings.cursor = cursorRow(display) >= 0;
     settings.doubleWidthLines = capabilities_.doubleWidthLines;
-    settings.replayStatus = cp437::decodeUtf8(replayStatusText(machine.replay));
     return settings;
 }
 

@@ -306,6 +306,20 @@ class Game:
             re.findall(r"│ *(\d+)\$ │", "\n".join(self.lines()))) or found, 10)
         return found[0]
 
+    def finish_game(self, player="Ugo", menu_row=10):
+        """From a race on: its winner, 0 at the next bet, the standings' cash, and out through
+        the menu (its "Premi:" on `menu_row`, which the terminal's size moves)."""
+        winner = self.race_winner()
+        self.wait_text(player + ",su che cavallo punti (batti il numero)?", 30)
+        self.type("0")
+        self.press("Enter")
+        cash = self.standing_cash()
+        self.wait_text_at(menu_row, 15, "Premi:", 15)
+        self.press("Escape")
+        status = self.wait_exit_status()
+        check(status == 0, "exit status %s at the end" % status, self)
+        return winner, cash
+
 
 def _sgr(parameters, foreground, background):
     values = [int(v) if v else 0 for v in re.split("[;:]", parameters)] if parameters else [0]

@@ -78,20 +78,6 @@ def first_race_screen(game, limit):
     return seen[-1], time.monotonic() - started
 
 
-def finish_game(game):
-    """From the race on: its winner, the standings' cash, and out through the menu."""
-    winner = game.race_winner()
-    game.wait_text(BETTING_PROMPT, 30)
-    game.type("0")
-    game.press("Enter")
-    cash = game.standing_cash()
-    game.wait_text_at(10, 15, "Premi:", 15)
-    game.press("Escape")
-    status = game.wait_exit_status()
-    check(status == 0, "exit status %s at the end" % status, game)
-    return winner, cash
-
-
 def read_lines(path):
     with open(path, encoding="utf-8") as recording:
         return recording.read().splitlines()
@@ -165,7 +151,7 @@ class Stopped:
     def plays_on_and_replays_whole(self, continued):
         """The continued game played to its end: the file is one whole game, and its replay
         has the winner and cash of the two halves."""
-        played = finish_game(continued)
+        played = continued.finish_game()
         whole = read_lines(self.path)
         check(whole[:len(self.kept)] == self.kept, "the kept game was not kept whole")
         check(whole.count("brivantelo-recording 2") == 1 and

@@ -149,7 +149,9 @@ class TerminalFrontEnd : public FrontEnd {
     // after, input, a signal or `limitSeconds`; false (without sleeping) when the program's
     // polls are to run first.
     bool blinkWhileIdle(const Machine& machine, double limitSeconds);
-    RenderSettings renderSettings(const Machine& machine, bool blinkShown) const;
+    RenderSettings renderSettings(const Display& display, bool blinkShown) const;
+    // The replay's status line for `status`, made again only when it changes.
+    const std::u32string& replayStatusLine(const ReplayStatus& status);
     std::optional<ImagePlacement> imagePlacement(const Display& display,
                                                  const RenderSettings& settings) const;
     void draw(const Display& display, RenderSettings settings,
@@ -184,6 +186,8 @@ class TerminalFrontEnd : public FrontEnd {
     double sleepClockOffset_ = 0;
     std::size_t beepsRung_ = 0;
     std::optional<Stop> stoppedBy_;
+    ReplayStatus statusShown_;
+    std::u32string statusLine_;
 
     // What was shown last, to know when the picture must change.
     ShownPicture shown_;
