@@ -96,6 +96,16 @@ fi
 expect 0 'Ugo,su che cavallo punti' "$game" --headless --replay="$kept/killed.txt"
 expect 2 'standard input:2: unknown key Frobnicate' sh -c \
     'printf "Enter\nFrobnicate\n" | "$0" --headless --continue="$1"' "$game" "$kept/killed.txt"
+# What is not a file is refused at once, never waited on; a name that is not a file is not
+# taken for a kept game; a key on standard input is quoted escaped.
+mkfifo "$kept/fifo.txt"
+mkdir "$kept/folder.txt"
+expect 2 'fifo.txt: cannot be read: not a file' timeout 10 "$game" --headless --replay="$kept/fifo.txt"
+expect 2 'folder.txt: cannot be read: not a file' "$game" --continue="$kept/folder.txt"
+expect 2 '/dev/null: cannot be written: something that is not a file is there' "$game" --record=/dev/null
+printf 'brivantelo-recording 2\nstart 12:00:00.00\n' >"$kept/quoted.txt"
+expect 2 'standard input:1: unknown key \\x1b\[2J\\x00x$' sh -c \
+    'printf "\033[2J\000x\n" | "$0" --headless --continue="$1"' "$game" "$kept/quoted.txt"
 rm -rf "$kept"
 
 # A display named but not answering is no display: never a window nobody sees.

@@ -1,5 +1,7 @@
 // brivantelo: betting on simulated horse races for one to four players at one keyboard.
+#include <fcntl.h>
 #include <getopt.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -7,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -309,15 +310,38 @@ Outcome parse(int argc, char** argv, Options& options) {
 
 // Reads a recording whole, or says on stderr in one line what is wrong and where.
 std::optional<brivantelo::Recording> loadRecording(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "brivantelo: %s: cannot be read\n", path.c_str());
+    // Not blocking on the open: a FIFO with no writer would hold the program up for good.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (descriptor < 0 || fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool notAFile = descriptor >= 0;
+        std::fprintf(stderr, "brivantelo: %s: cannot be read: %s\n", path.c_str(),
+                     notAFile ? "not a file" : std::strerror(errno));
+        if (descriptor >= 0) {
+            close(descriptor);
+        }
         return std::nullopt;
     }
     // One byte past the longest a recording may be is enough to tell that it is too long.
     std::string text(brivantelo::longestRecordingBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    std::size_t length = 0;
+    bool failed = false;
+    while (length < text.size() && !failed) {
+        const ssize_t count = read(descriptor, text.data() + length, text.size() - length);
+        if (count == 0) {
+            break;
+        }
+        failed = count < 0 && errno != EINTR;
+        length += count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
+    if (failed) {
+        std::fprintf(stderr, "brivantelo: %s: cannot be read: %s\n", path.c_str(),
+                     std::strerror(errno));
+        close(descriptor);
+        return std::nullopt;
+    }
+    close(descriptor);
+    text.resize(length);
     auto result = brivantelo::readRecording(text);
     if (const auto* fault = std::get_if<brivantelo::RecordingFault>(&result)) {
         std::fprintf(stderr, "brivantelo: %s:%d: %s\n", path.c_str(), fault->line,
@@ -343,8 +367,8 @@ class KeyLines {
             }
         } while (name.empty());
         if (!brivantelo::knownKeyName(name)) {
-            fault_ =
-                "standard input:" + std::to_string(number_) + ": unknown key " + name.substr(0, 24);
+            fault_ = "standard input:" + std::to_string(number_) + ": unknown key " +
+                     brivantelo::quotedText(name);
             throw brivantelo::ProgramClosed{brivantelo::Stop::InputEnded};
         }
         brivantelo::deliverKey(machine.keyboard, name);
@@ -354,25 +378,25 @@ class KeyLines {
     const std::string& fault() const { return fault_; }
 
   private:
-    // One line, without its line end and blanks around it; a line longer than any key's
-    // name is cut there and the rest of it passed over.
+    // One line, without its line end and blanks around it, NULs and all; a line longer than
+    // any key's name is cut (a little past it, so that the message shows it was) and the rest
+    // of it passed over.
     bool readLine(std::string& line) {
-        std::array<char, 64> buffer{};
-        if (std::fgets(buffer.data(), buffer.size(), stdin) == nullptr) {
+        constexpr std::size_t longest = 64;
+        line.clear();
+        int c = std::getchar();
+        if (c == EOF) {
             return false;
         }
-        ++number_;
-        line = buffer.data();
-        if (!line.empty() && line.back() != '\n') {
-            for (int c = std::getchar(); c != EOF && c != '\n'; c = std::getchar()) {
+        for (; c != EOF && c != '\n'; c = std::getchar()) {
+            if (line.size() < longest) {
+                line += static_cast<char>(c);
             }
         }
-        const auto first = line.find_first_not_of(" \t\r\n");
-        const auto last = line.find_last_not_of(" \t\r\n");
+        ++number_;
+        const auto first = line.find_first_not_of(" \t\r");
+        const auto last = line.find_last_not_of(" \t\r");
         line = first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
-        for (char& c : line) {
-            c = static_cast<unsigned char>(c) < ' ' ? '?' : c;
-        }
         return true;
     }
 

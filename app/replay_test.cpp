@@ -410,5 +410,31 @@ TEST(Replay, AViewerPausesSpeedsUpAndTakesOverAndTheGameTakenOverReplaysWhole) {
     expectSameGame(played, replayed);
 }
 
+// A game played on and on stays a recording that reads: at the longest a recording may be,
+// the program ends, and the last line says so.
+TEST(Replay, AGameAtTheLongestARecordingMayBeEndsAndStillReads) {
+    const std::string head = "brivantelo-recording 2\nstart 10:00:00.00\n1000 F2\n";
+    auto read = readRecording(head);
+    ASSERT_TRUE(std::holds_alternative<Recording>(read));
+    Recording recording = std::get<Recording>(std::move(read));
+    // As though the file held nearly the longest game already.
+    recording.wholeLength = longestRecordingBytes - 400;
+    Machine machine;
+    HeadlessFrontEnd frontEnd;
+    int keys = 0;
+    frontEnd.setWaitHook([&](Machine& m, double) {
+        if (m.waitingForKey() && m.keyboard.empty() && ++keys < 1000) {
+            deliverKey(m.keyboard, keys % 2 == 0 ? "F1" : "Space");
+        }
+    });
+    RecordingText whole(head);
+    runOn(machine, frontEnd, continuedProgram(runProgram, recording, whole));
+    EXPECT_LT(keys, 100);
+    const std::string& text = whole.text();
+    EXPECT_LE(text.size() - head.size(), 400U);
+    EXPECT_NE(text.find("\nstop "), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" too-long\n")) << text;
+}
+
 }  // namespace
 }  // namespace brivantelo

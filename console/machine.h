@@ -47,6 +47,7 @@ enum class Stop {
     ReplayStopped,  // Esc or q stopped the replay it was watched in
     ReplayEnded,    // the replay it was watched in came to the end of its recording
     InputEnded,     // the keys it was given ran out
+    TooLong,        // its recording came to the longest a recording may be
 };
 
 // Thrown from a front end's pump or wait when the program must end at once; the main flow

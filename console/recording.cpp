@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -90,9 +91,9 @@ std::optional<std::uint8_t> codeOf(std::string_view name) {
     return code;
 }
 
-// A piece of a file for a message: short, with every byte that is not printable ASCII
-// written as \xNN.
-std::string quoted(std::string_view text) {
+}  // namespace
+
+std::string quotedText(std::string_view text) {
     constexpr std::size_t longest = 24;
     std::string out;
     for (const char c : text.substr(0, longest)) {
@@ -108,6 +109,8 @@ std::string quoted(std::string_view text) {
     }
     return text.size() > longest ? out + "..." : out;
 }
+
+namespace {
 
 // Digits only, as a whole number that fits.
 std::optional<long long> numberOf(std::string_view text) {
@@ -152,13 +155,14 @@ std::string headerLine() {
     return std::string(recordingFormat) + " " + std::to_string(recordingVersion);
 }
 
-constexpr std::array<std::pair<Stop, std::string_view>, 6> stopWords{{
+constexpr std::array<std::pair<Stop, std::string_view>, 7> stopWords{{
     {Stop::Closed, "closed"},
     {Stop::HungUp, "hangup"},
     {Stop::Terminated, "terminated"},
     {Stop::ReplayStopped, "replay-stopped"},
     {Stop::ReplayEnded, "replay-ended"},
     {Stop::InputEnded, "input-ended"},
+    {Stop::TooLong, "too-long"},
 }};
 
 // A stop line's word: a few small letters and dashes, so that a later version's words read.
@@ -191,9 +195,14 @@ class PacedClock {
 };
 
 // Writes what the program takes into a recording, from `start` on, and how it ended.
+//
+// A recording stays one that reads: past its bounds of length and time it takes no more
+// lines but the last one, for which room is kept, and the program is to end (see full()).
 class Recorder {
   public:
-    Recorder(Machine& machine, RecordingWriter& writer) : machine_(machine), writer_(writer) {}
+    // `kept`: the bytes the writer holds already.
+    Recorder(Machine& machine, RecordingWriter& writer, std::size_t kept = headerLine().size() + 1)
+        : machine_(machine), writer_(writer), written_(kept) {}
     ~Recorder() { machine_.keyboard.listen(nullptr); }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -204,7 +213,13 @@ class Recorder {
         const long long start =
             std::llround(machine_.clock.timeOfDayAtStart() * 100) % hundredthsPerDay;
         machine_.clock.setTimeOfDayAtStart(static_cast<double>(start) / 100.0);
-        writer_.writeLine("start " + timeOfDayText(start));
+        write("start " + timeOfDayText(start));
+    }
+
+    // Whether the recording has come to its bounds: the program is to end now.
+    bool full() const {
+        return full_ || wholeMilliseconds(machine_.clock.elapsedSeconds()) >=
+                            latestRecordedMilliseconds - boundRoomMilliseconds;
     }
 
     void start() {
@@ -224,7 +239,8 @@ class Recorder {
     // An end line when the program ended by itself, a stop line when it was stopped.
     void finish(std::optional<Stop> stopped, int version) {
         machine_.keyboard.listen(nullptr);
-        const long long now = wholeMilliseconds(machine_.clock.elapsedSeconds());
+        const long long now = std::min(wholeMilliseconds(machine_.clock.elapsedSeconds()),
+                                       latestRecordedMilliseconds);
         // Version 1 knows no stop lines.
         if (stopped && version >= 2) {
             writer_.writeLine(stopLine(now, *stopped));
@@ -234,13 +250,33 @@ class Recorder {
     }
 
   private:
+    // Room kept at the bounds for the last line, and for the keys a program takes before it
+    // next gives way (a catch-up of the polls slept through runs up to about a second).
+    static constexpr std::size_t boundRoomBytes = 256;
+    static constexpr long long boundRoomMilliseconds = 60'000;
+
     void line(std::string_view name) {
-        writer_.writeLine(std::to_string(wholeMilliseconds(machine_.clock.elapsedSeconds())) + " " +
-                          std::string(name));
+        const long long now = wholeMilliseconds(machine_.clock.elapsedSeconds());
+        if (now > latestRecordedMilliseconds - boundRoomMilliseconds / 2) {
+            full_ = true;
+            return;
+        }
+        write(std::to_string(now) + " " + std::string(name));
+    }
+
+    void write(const std::string& text) {
+        if (written_ + text.size() + 1 > longestRecordingBytes - boundRoomBytes) {
+            full_ = true;
+            return;
+        }
+        written_ += text.size() + 1;
+        writer_.writeLine(text);
     }
 
     Machine& machine_;
     RecordingWriter& writer_;
+    std::size_t written_;
+    bool full_ = false;
 };
 
 // Notes how the program was stopped from outside, on its way out.
@@ -261,15 +297,22 @@ class RecordingFrontEnd : public FrontEnd {
   public:
     explicit RecordingFrontEnd(FrontEnd& inner) : inner_(inner) {}
 
+    // The program ends once `recorder` has come to the bounds of a recording.
+    void endWhenFull(const Recorder* recorder) { recorder_ = recorder; }
+
     void pump(Machine& machine) override {
         notingStop(stopped, [&] {
+            endIfFull();
             machine.clock.limitTo(machine.clock.elapsedSeconds());
             inner_.pump(machine);
         });
     }
 
     void waitUntil(Machine& machine, double deadlineSeconds) override {
-        notingStop(stopped, [&] { wait(machine, deadlineSeconds); });
+        notingStop(stopped, [&] {
+            endIfFull();
+            wait(machine, deadlineSeconds);
+        });
     }
 
     // The front end sleeps on its own clock while the model's stays where it slept from; the
@@ -302,6 +345,12 @@ class RecordingFrontEnd : public FrontEnd {
     std::optional<Stop> stopped;
 
   private:
+    void endIfFull() const {
+        if (recorder_ != nullptr && recorder_->full()) {
+            throw ProgramClosed{Stop::TooLong};
+        }
+    }
+
     void wait(Machine& machine, double deadlineSeconds) {
         Clock& clock = machine.clock;
         const double start = clock.elapsedSeconds();
@@ -324,6 +373,7 @@ class RecordingFrontEnd : public FrontEnd {
     }
 
     FrontEnd& inner_;
+    const Recorder* recorder_ = nullptr;
 };
 
 // Plays a recording back: the clock goes from one of the program's waits to the next, keys
@@ -459,6 +509,7 @@ class PlaybackFrontEnd : public FrontEnd {
         machine.clock.limitTo(machine.clock.elapsedSeconds());
         if (recorder != nullptr) {
             recorder->start();
+            liveFrontEnd_.endWhenFull(recorder);
         }
     }
 
@@ -611,7 +662,7 @@ std::string readHeader(std::string_view head, std::string_view rest, Recording& 
     const auto version = numberOf(rest);
     if (!version || *version < oldestRecordingVersion || *version > recordingVersion ||
         rest.front() == '0') {
-        return "unknown version " + quoted(rest) + " (this program reads " +
+        return "unknown version " + quotedText(rest) + " (this program reads " +
                std::to_string(oldestRecordingVersion) + " to " + std::to_string(recordingVersion) +
                ")";
     }
@@ -675,7 +726,7 @@ std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recor
         return "the time goes backwards";
     }
     if (!knownKeyName(rest)) {
-        return "unknown key " + quoted(rest);
+        return "unknown key " + quotedText(rest);
     }
     recording.keys.push_back({*milliseconds, std::string(rest)});
     recording.ending = Recording::Ending::Cut;
@@ -749,14 +800,20 @@ std::unique_ptr<RecordingFile> RecordingFile::create(const std::string& path, st
     const int descriptor =
         open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (descriptor < 0) {
-        error = errno == EEXIST ? "a game is kept there already (--continue goes on with it)"
-                                : std::strerror(errno);
+        struct stat status {};
+        const bool kept =
+            errno == EEXIST && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+        error = kept              ? "a game is kept there already (--continue goes on with it)"
+                : errno == EEXIST ? "something that is not a file is there"
+                                  : std::strerror(errno);
         return nullptr;
     }
     lockFile(descriptor);
     std::unique_ptr<RecordingFile> file(new RecordingFile(descriptor, 0));
     if (!file->writeLine(headerLine())) {
         error = file->error();
+        // Nothing of a game is in it: the name is left free.
+        unlink(path.c_str());
         return nullptr;
     }
     return file;
@@ -848,6 +905,7 @@ Program recordedProgram(Program program, RecordingWriter& writer) {
         recorder.start();
         const PacedClock paced(machine.clock);
         RecordingFrontEnd frontEnd(*machine.frontEnd());
+        frontEnd.endWhenFull(&recorder);
         runRecorded(
             machine, frontEnd, program, &recorder, [&] { return frontEnd.stopped; },
             recordingVersion);
@@ -892,7 +950,7 @@ Program continuedProgram(Program program, Recording recording, RecordingWriter& 
             &writer](Machine& machine) {
         machine.clock.setTimeOfDayAtStart(static_cast<double>(recording.startHundredths) / 100.0);
         const PacedClock paced(machine.clock, recording.version);
-        Recorder recorder(machine, writer);
+        Recorder recorder(machine, writer, recording.wholeLength);
         Playback atOnce;
         atOnce.speed = 0;
         PlaybackFrontEnd frontEnd(*machine.frontEnd(), recording, PlaybackFrontEnd::Mode::Unseen,

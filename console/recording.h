@@ -78,6 +78,10 @@ struct Recording {
 // itself, or it was made with another version's waits.
 std::optional<std::string> whyNotContinued(const Recording& recording);
 
+// A piece of outside text for a message: short, with every byte that is not printable ASCII
+// written as \xNN.
+std::string quotedText(std::string_view text);
+
 // The word a stop line gives for how the program was stopped.
 std::string_view stopWord(Stop why);
 // The line that ends a recording of a program stopped from outside at `milliseconds`.
