@@ -4,8 +4,9 @@
 // where the game stopped. Opened again, the page goes on with a game that did not end by
 // itself (app/web_main.cpp). A game the page cannot go on with, or whose place another game
 // takes, is kept aside under a key of its own and offered for download: no game is dropped
-// or written over. Where the storage is refused or full, the game plays on unkept, and a
-// line says so.
+// or written over. One that cannot be set aside, the storage being full, is offered for
+// download where it is, and once the player removes it the page's game takes its place.
+// Where the storage is refused or full, the game plays on unkept, and a line says so.
 var brivanteloKept = (function() {
   'use strict';
 
@@ -31,6 +32,12 @@ var brivanteloKept = (function() {
   var toldUnkept = false;
   var notes = null;
   var asideNotes = null;
+  // The game under the page's key that could not be set aside (the storage is full), offered
+  // for download until the player removes it; meanwhile the page's game is not kept, and the
+  // newest of its recordings waits here.
+  var held = null;
+  var heldNote = null;
+  var waiting = null;
 
   function openStore() {
     try {
@@ -135,6 +142,10 @@ var brivanteloKept = (function() {
     if (!keeping || !hasKeys(text)) {
       return;
     }
+    if (held !== null) {
+      waiting = text;
+      return;
+    }
     if (store === null || text.length > longest) {
       tellUnkept();
       return;
@@ -149,9 +160,10 @@ var brivanteloKept = (function() {
         note('La partita è andata avanti anche in un\'altra scheda: quella di questa scheda ' +
              'è messa da parte.');
       } else if (unfinished(stored) && !putAside(stored)) {
-        // A game of the player's to go on with, which could not be moved: it stays.
-        keeping = false;
-        tellUnkept();
+        // A game of the player's to go on with, which could not be moved: it stays, offered
+        // for download.
+        hold(stored);
+        waiting = text;
         return;
       }
     }
@@ -199,9 +211,35 @@ var brivanteloKept = (function() {
       note('La partita salvata su questo dispositivo non si può riprendere con questa ' +
            'versione della pagina: è messa da parte.');
     } else {
-      ownText = stored;
-      keeping = false;
-      tellUnkept();
+      hold(stored);
+    }
+  }
+
+  // The storage is full, so `stored` stays where it is; once the player has downloaded and
+  // removed it, the page's game is kept in its place.
+  function hold(stored) {
+    held = stored;
+    if (heldNote !== null) {
+      heldNote.remove();
+    }
+    heldNote = downloadLine(
+        'La memoria del browser è piena: scarica la partita messa da parte per liberarla.',
+        function() { return stored; }, 'brivantelo-' + Date.now() + '.txt', release);
+    whenReady(function() { notesArea().appendChild(heldNote); });
+  }
+
+  function release() {
+    if (read(gameKey) === held) {
+      remove(gameKey);
+    }
+    held = null;
+    heldNote = null;
+    ownKey = gameKey;
+    ownText = null;
+    var text = waiting;
+    waiting = null;
+    if (text !== null) {
+      keep(text);
     }
   }
 
@@ -324,21 +362,10 @@ var brivanteloKept = (function() {
       asideNotes = document.createElement('div');
       asideNotes.id = 'aside-games';
       keys.forEach(function(key) {
-        var line = noteElement('Partita messa da parte il ' + when(key) + '.', [
-          button('Scarica', function() {
-            var kept = read(key);
-            if (kept !== null) {
-              download(kept, 'brivantelo-' + key.slice(asidePrefix.length) + '.txt');
-              forget.hidden = false;
-            }
-          }),
-        ]);
-        var forget = button('Elimina', function() {
-          remove(key);
-          line.remove();
-        });
-        forget.hidden = true;
-        line.insertBefore(forget, line.lastChild);
+        var line = downloadLine('Partita messa da parte il ' + when(key) + '.',
+                                function() { return read(key); },
+                                'brivantelo-' + key.slice(asidePrefix.length) + '.txt',
+                                function() { remove(key); });
         line.dataset.key = key;
         asideNotes.appendChild(line);
       });
@@ -346,6 +373,27 @@ var brivanteloKept = (function() {
         notesArea().appendChild(asideNotes);
       }
     });
+  }
+
+  // A note offering a game for download ("Scarica"); once downloaded, "Elimina" removes it,
+  // never before.
+  function downloadLine(words, textOf, name, forget) {
+    var line = noteElement(words, [
+      button('Scarica', function() {
+        var kept = textOf();
+        if (kept !== null) {
+          download(kept, name);
+          removal.hidden = false;
+        }
+      }),
+    ]);
+    var removal = button('Elimina', function() {
+      forget();
+      line.remove();
+    });
+    removal.hidden = true;
+    line.insertBefore(removal, line.lastChild);
+    return line;
   }
 
   function whenReady(action) {

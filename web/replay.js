@@ -158,14 +158,26 @@ var brivanteloReplay = (function() {
     brivanteloPage.restart();
   }
 
+  // A file's name as the page shows it: control and direction characters escaped (one could
+  // turn the rest of the line round), and short.
+  function shownName(name) {
+    var escaped = String(name).replace(
+        /[\u0000-\u001f\u007f-\u009f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g,
+        function(character) {
+          return '\\u' + ('000' + character.charCodeAt(0).toString(16)).slice(-4);
+        });
+    var characters = Array.from(escaped);
+    return characters.length > 60 ? characters.slice(0, 59).join('') + '…' : escaped;
+  }
+
   function playDropped(file) {
     if (file.size > longest) {
-      say(file.name.slice(0, 40) + ': troppo lungo per essere una partita');
+      say(shownName(file.name) + ': troppo lungo per essere una partita');
       return;
     }
     file.text().then(pack).then(function(packed) {
       try {
-        sessionStorage.setItem(droppedName, file.name.slice(0, 80));
+        sessionStorage.setItem(droppedName, shownName(file.name));
       } catch (e) {
         // The link's own name is given instead.
       }
@@ -307,7 +319,8 @@ var brivanteloReplay = (function() {
   if (location.hash.indexOf(prefix) === 0) {
     var encoded = location.hash.slice(prefix.length);
     try {
-      source = sessionStorage.getItem(droppedName) || source;
+      var name = sessionStorage.getItem(droppedName);
+      source = name ? shownName(name) : source;
       sessionStorage.removeItem(droppedName);
     } catch (e) {
       // The link's own name, then.

@@ -4,7 +4,8 @@ from a #replay= link to the same winner and cash and ends by itself; a link to w
 a recording is refused with a line on the page. The game under way is kept on the device:
 after a reload, a closed tab, or a page frozen and discarded, the page goes on with it on the
 same screen and cash; "Nuova partita" starts at the title and keeps the old game aside; a
-finished game is not gone on with; one the page cannot read is kept aside for download;
+finished game is not gone on with; one the page cannot read is kept aside for download, or,
+the storage being full, offered for download where it is until the player removes it;
 where the storage is refused the game plays, and says it is not kept. A replay shows itself
 and its controls, which taps drive: pause (the clock held), speed, and "Gioca da qui", which
 takes the game over into the player's own kept game, the one kept before set aside. A game
@@ -318,6 +319,40 @@ def new_game_finished_and_unreadable(url, directory):
         chromium.close()
 
 
+def storage_full_of_unreadable(url, directory):
+    chromium = browser.Chromium()
+    try:
+        # Nearly all the storage's room: the unreadable game cannot be copied aside.
+        unreadable = "x" * 5_000_000
+        game = driving.GamePage(chromium, url)
+        chromium.evaluate(f"localStorage.setItem({GAME_KEY!r}, 'x'.repeat({len(unreadable)}))")
+        game = driving.GamePage(chromium, url)
+        game.run_until(f"{NOTES}.includes('memoria del browser è piena')", "the note")
+        if "non si può conservare" in chromium.evaluate(NOTES):
+            raise driving.Failure("the page says the storage does not work")
+        offer = "#page-notes > .page-note:has(button[aria-label='Scarica'])"
+        removal = f"{offer} button[aria-label='Elimina']"
+        game.press("Enter")
+        game.run_until_text("per giocare.", key_wait=True)
+        if stored(chromium) != unreadable or \
+                not chromium.evaluate(f"document.querySelector({json.dumps(removal)}).hidden"):
+            raise driving.Failure("the unreadable game was dropped, or offered for removal "
+                                  "before its download")
+        folder = pathlib.Path(directory) / "full"
+        folder.mkdir()
+        if downloaded(chromium, folder, f"{offer} button[aria-label='Scarica']") != unreadable:
+            raise driving.Failure("the download is not the unreadable game")
+        chromium.evaluate(f"document.querySelector({json.dumps(removal)}).click()")
+        game.run_until(f"(localStorage.getItem({GAME_KEY!r}) || '').startsWith("
+                       f"'brivantelo-recording 2\\n')", "the new game kept")
+        if not key_lines(stored(chromium)):
+            raise driving.Failure(f"the new game is kept as {stored(chromium)!r}")
+        print("ok: with the storage full, the unreadable game is offered for download where "
+              "it is, and once removed the new game is kept in its place")
+    finally:
+        chromium.close()
+
+
 REFUSING_STORAGE = """
 Storage.prototype.setItem = function() {
   throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
@@ -501,7 +536,8 @@ def main():
     native = web_build.native_program(args)
     with browser.serve(root) as url, tempfile.TemporaryDirectory() as directory:
         for check in (refused_links, replayed_links, kept_through_reload_tab_and_discard,
-                      new_game_finished_and_unreadable, storage_refused, viewer_controls):
+                      new_game_finished_and_unreadable, storage_full_of_unreadable, storage_refused,
+                      viewer_controls):
             started = time.monotonic()
             check(url, directory)
             print(f"   ({check.__name__}: {time.monotonic() - started:.1f} s)")
