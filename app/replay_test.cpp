@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/display_timing.h"
-#include "console/recording.h"
+#include "recording/recording.h"
 #include "console/run_on.h"
 #include "console/screen_text.h"
 #include "flow/main_flow.h"

@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "console/recording.h"
+#include "recording/recording.h"
 #include "flow/main_flow.h"
 #include "web/browser_game.h"
 

@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/recording.h"
+#include "recording/recording.h"
 #include "console/screen_text.h"
 #include "flow/main_flow.h"
 #include "frame/frame_renderer.h"

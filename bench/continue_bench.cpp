@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "console/recording.h"
+#include "recording/recording.h"
 #include "console/run_on.h"
 #include "flow/main_flow.h"
 #include "headless/headless_front_end.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 #include "console/display_timing.h"
 
@@ -133,6 +134,16 @@ void Machine::serveEvents() {
     if (keyboard.takeRefusals() > 0) {
         beep();
     }
+}
+
+std::string replayStatusText(const ReplayStatus& status) {
+    if (!status.replaying) {
+        return {};
+    }
+    return "Replica " + std::to_string(status.speed) + "\u00d7" +
+           (status.paused ? " \u00b7 in pausa" : "") +
+           " \u00b7 Spazio: pausa \u00b7 +/-: velocit\u00e0 \u00b7 Tab: gioca da qui \u00b7 Esc: "
+           "esci";
 }
 
 }  // namespace brivantelo

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "console/clock.h"
 #include "console/display.h"
@@ -64,6 +65,9 @@ struct ReplayStatus {
 
     bool operator==(const ReplayStatus&) const = default;
 };
+
+// One line for a viewer: "Replica 4×", "Replica 4× · in pausa", with the keys.
+std::string replayStatusText(const ReplayStatus& status);
 
 class Machine {
   public:

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "console/recording.h"
+#include "recording/recording.h"
 #include "console/run_on.h"
 #include "flow/main_flow.h"
 #include "fuzz/fuzz_target.h"

@@ -7,7 +7,6 @@
 
 #include "console/cp437.h"
 #include "console/display_timing.h"
-#include "console/recording.h"
 #include "speaker/speaker.h"
 #include "terminal/private/image_encoders.h"
 

@@ -17,6 +17,7 @@ import sys
 
 ALLOWED = {
     "console": set(),
+    "recording": {"console"},
     "game": {"console"},
     "betting": {"game", "console"},
     "race": {"game", "console"},
@@ -27,8 +28,8 @@ ALLOWED = {
     "headless": {"console"},
     "terminal": {"console", "speaker"},
     "window": {"console", "speaker", "frame"},
-    "web": {"console", "speaker", "frame"},
-    "app": {"flow", "terminal", "window", "web", "frame", "headless", "console"},
+    "web": {"console", "recording", "speaker", "frame"},
+    "app": {"flow", "recording", "terminal", "window", "web", "frame", "headless", "console"},
     # Build-time tools: the code page table, the glyphs, the sprite.
     "tools": {"console", "game"},
 }

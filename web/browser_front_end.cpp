@@ -6,7 +6,6 @@
 #include <limits>
 #include <string>
 
-#include "console/recording.h"
 #include "web/page_imports.h"
 #include "web/page_input.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/machine.h"
-#include "console/recording.h"
+#include "recording/recording.h"
 
 namespace brivantelo {
 

@@ -9,6 +9,7 @@ find_program(BRIVANTELO_HOST_PKG_CONFIG NAMES pkg-config REQUIRED NO_CMAKE_FIND_
 include(${CMAKE_CURRENT_LIST_DIR}/host_glyphgen.cmake)
 
 add_subdirectory(console)
+add_subdirectory(recording)
 add_subdirectory(game)
 add_subdirectory(betting)
 add_subdirectory(race)

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string_view>
 
-#include "console/recording.h"
 #include "window/key_mapping.h"
 #include "window/window_icon.h"
 #include "window/window_manager.h"

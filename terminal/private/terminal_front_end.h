@@ -16,7 +16,7 @@
 #include "terminal/private/input_decoder.h"
 #include "terminal/private/screen_renderer.h"
 #include "terminal/private/terminal_session.h"
-#include "terminal/terminal_game.h"
+#include "terminal/terminal_options.h"
 
 namespace brivantelo {
 class Speaker;

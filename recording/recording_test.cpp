@@ -1,4 +1,4 @@
-#include "console/recording.h"
+#include "recording/recording.h"
 
 #include <gtest/gtest.h>
 

@@ -182,7 +182,4 @@ Program replayedProgram(Program program, Recording recording, Playback playback)
 // recording already.
 Program continuedProgram(Program program, Recording recording, RecordingWriter& writer);
 
-// One line for a viewer: "Replica 4×", "Replica 4× · in pausa", with the keys.
-std::string replayStatusText(const ReplayStatus& status);
-
 }  // namespace brivantelo

@@ -1,4 +1,4 @@
-#include "console/recording.h"
+#include "recording/recording.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -960,16 +960,6 @@ Program continuedProgram(Program program, Recording recording, RecordingWriter& 
             machine, frontEnd, program, &recorder, [&] { return frontEnd.stopped(); },
             recording.version);
     };
-}
-
-std::string replayStatusText(const ReplayStatus& status) {
-    if (!status.replaying) {
-        return {};
-    }
-    return "Replica " + std::to_string(status.speed) + "\u00d7" +
-           (status.paused ? " \u00b7 in pausa" : "") +
-           " \u00b7 Spazio: pausa \u00b7 +/-: velocit\u00e0 \u00b7 Tab: gioca da qui \u00b7 Esc: "
-           "esci";
 }
 
 }  // namespace brivantelo
