@@ -106,6 +106,18 @@ expect 2 '/dev/null: cannot be written: something that is not a file is there' "
 printf 'brivantelo-recording 2\nstart 12:00:00.00\n' >"$kept/quoted.txt"
 expect 2 'standard input:1: unknown key \\x1b\[2J\\x00x$' sh -c \
     'printf "\033[2J\000x\n" | "$0" --headless --continue="$1"' "$game" "$kept/quoted.txt"
+# A game that cannot start leaves no file behind, so its name is still free to record into;
+# a file name is never empty.
+expect 2 'needs a terminal' "$game" --terminal --record="$kept/new.txt"
+expect 2 'no window can be opened here' env DISPLAY=:$absent WAYLAND_DISPLAY= "$game" --window \
+    --record="$kept/new.txt"
+if [ -e "$kept/new.txt" ]; then
+    echo "FAIL: a game that never started left $kept/new.txt"
+    failures=$((failures + 1))
+fi
+for option in record replay continue; do
+    expect 2 "--$option needs a file name" "$game" --$option=
+done
 rm -rf "$kept"
 
 # A display named but not answering is no display: never a window nobody sees.

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "console/clock.h"
-#include "recording/recording.h"
 #include "console/run_on.h"
 #include "console/screen_text.h"
 #include "flow/main_flow.h"
 #include "headless/headless_front_end.h"
+#include "recording/recording.h"
 // Both front ends' headers bring the sound choice (SoundOutput) with them.
 #include "terminal/terminal_game.h"
 #if BRIVANTELO_HAVE_WINDOW
@@ -30,44 +30,7 @@
 
 namespace {
 
-void printUsage() {
-    std::puts(
-        "usage: brivantelo [options]\n"
-        "  --terminal          play in this terminal (the default without a display)\n"
-        "  --window            play in a window (the default with a display)\n"
-        "  --headless          no screen: --replay plays as fast as it goes and prints the\n"
-        "                      screen at its last key; --continue takes the keys from\n"
-        "                      standard input, one name a line as a recording has them,\n"
-        "                      and prints the screen when they run out\n"
-        "  --colors=MODE       terminal colours: truecolor, 256 or 16 (default: asked of the\n"
-        "                      terminal)\n"
-        "  --charset=SET       terminal characters: utf8, or ascii for terminals that show\n"
-        "                      no UTF-8 (default: utf8)\n"
-        "  --sound=OUTPUT      speaker (the sound device), bell (the terminal's bell for\n"
-        "                      beeps, no tunes) or off; over SSH the default is bell, as the\n"
-        "                      sound device would be the remote machine's\n"
-        "  --scale=MODE        window picture: fill (the largest 4:3 that fits, the default)\n"
-        "                      or integer (whole multiples of 400 lines only)\n"
-        "  --record=FILE       play as usual and keep the game in FILE, a small text file\n"
-        "                      (a new one: a game kept is never written over)\n"
-        "  --continue=FILE     go on with the game kept in FILE where it stopped (closed,\n"
-        "                      hung up or killed), recording on into FILE\n"
-        "  --replay=FILE       play the game kept in FILE back, at the pace it was played:\n"
-        "                      Space pauses, + and - change the speed, Tab plays on from\n"
-        "                      there (into the --record file, if given), Esc or q stops\n"
-        "  --speed=N           play the recording back N times as fast (1 to 100)\n"
-        "  --at=MS             with --headless --replay: the screen at MS milliseconds of\n"
-        "                      the game rather than at its last key\n"
-        "  -h, --help          this text\n"
-        "  -V, --version       the version and the credits\n"
-        "\n"
-        "keys: F1 instructions, F2 play, S sound on or off, Esc leaves the menu (and the\n"
-        "program); 0 at any question ends the game; Ctrl+C only beeps, as on the PC;\n"
-        "Ctrl+Z opens the instructions, as F1 does; F11 toggles a window's full\n"
-        "screen. To leave: Esc in the menu, or close the window. A game stopped in the\n"
-        "middle (window closed, terminal gone, killed) goes on with --continue=FILE when\n"
-        "it was played with --record=FILE.");
-}
+void printUsage();
 
 void printVersion() {
     std::printf(
@@ -188,61 +151,128 @@ Outcome takeAt(std::string_view value, Options& options) {
 
 struct OptionRow {
     const char* name;
-    int shortName;  // 0 for none
-    bool hasValue;
+    int shortName;      // 0 for none
+    const char* value;  // what its value is called in the help, or null for none
     Outcome (*take)(std::string_view value, Options& options);
+    // Its lines in --help, beside the option and under it.
+    const char* help;
 };
 
-// Every option: its name, the letter it also goes by, whether it takes a value, and what
-// it does.
+Outcome takePath(std::string_view value, std::string& path, const char* option) {
+    if (value.empty()) {
+        return fail(option, " needs a file name");
+    }
+    path = value;
+    return std::nullopt;
+}
+
+// Every option: its name, the letter it also goes by, its value, what it does and its help,
+// in the order --help gives them.
 constexpr std::array<OptionRow, 14> optionTable{{
-    {"help", 'h', false,
-     [](std::string_view, Options&) -> Outcome {
-         printUsage();
-         return finishOutput();
-     }},
-    {"version", 'V', false,
-     [](std::string_view, Options&) -> Outcome {
-         printVersion();
-         return finishOutput();
-     }},
-    {"terminal", 0, false,
+    {"terminal", 0, nullptr,
      [](std::string_view, Options& options) -> Outcome {
          options.place = Place::Terminal;
          return std::nullopt;
-     }},
-    {"window", 0, false,
+     },
+     "play in this terminal (the default without a display)"},
+    {"window", 0, nullptr,
      [](std::string_view, Options& options) -> Outcome {
          options.place = Place::Window;
          return std::nullopt;
-     }},
-    {"headless", 0, false,
+     },
+     "play in a window (the default with a display)"},
+    {"headless", 0, nullptr,
      [](std::string_view, Options& options) -> Outcome {
          options.place = Place::Headless;
          return std::nullopt;
-     }},
-    {"colors", 0, true, takeColors},
-    {"charset", 0, true, takeCharset},
-    {"sound", 0, true, takeSound},
-    {"scale", 0, true, takeScale},
-    {"record", 0, true,
-     [](std::string_view value, Options& options) -> Outcome {
-         options.recordPath = value;
-         return std::nullopt;
-     }},
-    {"replay", 0, true,
-     [](std::string_view value, Options& options) -> Outcome {
-         options.replayPath = value;
-         return std::nullopt;
-     }},
-    {"continue", 0, true,
-     [](std::string_view value, Options& options) -> Outcome {
-         options.continuePath = value;
-         return std::nullopt;
-     }},
-    {"speed", 0, true, takeSpeed},
-    {"at", 0, true, takeAt},
+     },
+     "no screen: --replay plays as fast as it goes and prints the\n"
+     "screen at its last key; --continue takes the keys from\n"
+     "standard input, one name a line as a recording has them,\n"
+     "and prints the screen when they run out"},
+    {"colors", 0, "MODE", takeColors,
+     "terminal colours: truecolor, 256 or 16 (default: asked of the\n"
+     "terminal)"},
+    {"charset", 0, "SET", takeCharset,
+     "terminal characters: utf8, or ascii for terminals that show\n"
+     "no UTF-8 (default: utf8)"},
+    {"sound", 0, "OUTPUT", takeSound,
+     "speaker (the sound device), bell (the terminal's bell for\n"
+     "beeps, no tunes) or off; over SSH the default is bell, as the\n"
+     "sound device would be the remote machine's"},
+    {"scale", 0, "MODE", takeScale,
+     "window picture: fill (the largest 4:3 that fits, the default)\n"
+     "or integer (whole multiples of 400 lines only)"},
+    {"record", 0, "FILE",
+     [](std::string_view value, Options& options) {
+         return takePath(value, options.recordPath, "--record");
+     },
+     "play as usual and keep the game in FILE, a small text file\n"
+     "(a new one: a game kept is never written over)"},
+    {"continue", 0, "FILE",
+     [](std::string_view value, Options& options) {
+         return takePath(value, options.continuePath, "--continue");
+     },
+     "go on with the game kept in FILE where it stopped (closed,\n"
+     "hung up or killed), recording on into FILE"},
+    {"replay", 0, "FILE",
+     [](std::string_view value, Options& options) {
+         return takePath(value, options.replayPath, "--replay");
+     },
+     "play the game kept in FILE back, at the pace it was played:\n"
+     "Space pauses, + and - change the speed, Tab plays on from\n"
+     "there (into the --record file, if given), Esc or q stops"},
+    {"speed", 0, "N", takeSpeed, "play the recording back N times as fast (1 to 100)"},
+    {"at", 0, "MS", takeAt,
+     "with --headless --replay: the screen at MS milliseconds of\n"
+     "the game rather than at its last key"},
+    {"help", 'h', nullptr,
+     [](std::string_view, Options&) -> Outcome {
+         printUsage();
+         return finishOutput();
+     },
+     "this text"},
+    {"version", 'V', nullptr,
+     [](std::string_view, Options&) -> Outcome {
+         printVersion();
+         return finishOutput();
+     },
+     "the version and the credits"},
 }};
+
+// The usage, from the table: each option, then its help from column 22, line under line.
+void printUsage() {
+    constexpr std::size_t helpColumn = 22;
+    std::string text = "usage: brivantelo [options]\n";
+    for (const OptionRow& row : optionTable) {
+        std::string head = "  ";
+        if (row.shortName != 0) {
+            head += std::string{'-', static_cast<char>(row.shortName)} + ", ";
+        }
+        head += std::string("--") + row.name;
+        if (row.value != nullptr) {
+            head += std::string("=") + row.value;
+        }
+        head.resize(std::max(head.size() + 1, helpColumn), ' ');
+        std::string_view help = row.help;
+        for (std::size_t end = help.find('\n'); !help.empty(); end = help.find('\n')) {
+            text += head;
+            text += help.substr(0, end);
+            text += '\n';
+            help = end == std::string_view::npos ? std::string_view() : help.substr(end + 1);
+            head.assign(helpColumn, ' ');
+        }
+    }
+    text +=
+        "\n"
+        "keys: F1 instructions, F2 play, S sound on or off, Esc leaves the menu (and the\n"
+        "program); 0 at any question ends the game; Ctrl+C only beeps, as on the PC;\n"
+        "Ctrl+Z opens the instructions, as F1 does; F11 toggles a window's full\n"
+        "screen. To leave: Esc in the menu, or close the window. A game stopped in the\n"
+        "middle (window closed, terminal gone, killed) goes on with --continue=FILE when\n"
+        "it was played with --record=FILE.";
+    std::puts(text.c_str());
+}
 
 // getopt_long's id of a table row: its letter, or past every character.
 constexpr int rowId(std::size_t row) {
@@ -256,8 +286,8 @@ Outcome parse(int argc, char** argv, Options& options) {
     std::string shortOptions = ":";
     for (std::size_t row = 0; row < optionTable.size(); ++row) {
         const OptionRow& entry = optionTable[row];
-        longOptions.push_back(
-            {entry.name, entry.hasValue ? required_argument : no_argument, nullptr, rowId(row)});
+        longOptions.push_back({entry.name, entry.value != nullptr ? required_argument : no_argument,
+                               nullptr, rowId(row)});
         if (entry.shortName != 0) {
             shortOptions += static_cast<char>(entry.shortName);
         }
@@ -554,9 +584,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int status = play(options, *program);
-    if (file && !file->error().empty()) {
+    if (!file) {
+        return status;
+    }
+    file->removeIfUnplayed();
+    if (!file->error().empty()) {
         std::fprintf(stderr, "brivantelo: %s: the recording stopped short: %s\n",
                      recordPath.c_str(), file->error().c_str());
+        return status != 0 ? status : 1;
+    }
+    if (!file->moved().empty()) {
+        std::fprintf(stderr, "brivantelo: %s %s\n", recordPath.c_str(), file->moved().c_str());
         return status != 0 ? status : 1;
     }
     return status;

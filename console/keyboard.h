@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace brivantelo {
 
@@ -83,6 +84,16 @@ class Keyboard {
     // and refused characters it serves (with "" as the key). A recording listens here.
     using TakeListener = std::function<void(const std::string& key, int breaks, int refusals)>;
     void listen(TakeListener listener) { listener_ = std::move(listener); }
+
+    // Two keyboards trade what they hold without a copy or an allocation: a replay's viewer
+    // and its game take turns at one front end.
+    void swap(Keyboard& other) noexcept {
+        buffer_.swap(other.buffer_);
+        functionKeyTexts_.swap(other.functionKeyTexts_);
+        std::swap(pendingBreaks_, other.pendingBreaks_);
+        std::swap(pendingRefusals_, other.pendingRefusals_);
+        listener_.swap(other.listener_);
+    }
 
   private:
     void push(std::string key);

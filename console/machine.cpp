@@ -49,7 +49,9 @@ void Machine::idleFor(double maxSeconds, double latestSeconds) {
     if (!keyboard.empty()) {
         return;
     }
-    const bool quiet = quietSinceLastIdle();
+    // Only a front end that may sleep needs to know whether the program was quiet.
+    const bool quiet =
+        (frontEnd_ == nullptr || frontEnd_->sleepsWhileIdle()) && quietSinceLastIdle();
     const double now = clock.elapsedSeconds();
     const double deadline = std::min(now + std::max(0.0, maxSeconds), latestSeconds);
     if (frontEnd_ == nullptr) {

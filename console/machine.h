@@ -20,6 +20,46 @@ class Machine;
 
 // A front end shows the model and feeds keys, Ctrl+Break and time into it; it holds no game
 // logic. The game calls it at every service point: each key poll and each wait.
+//
+// What every front end promises the machine, as a timeline of one idle sleep (the program
+// only polls for keys), with t0 the model time it sleeps from:
+//
+//   sleep     t0 ──────────────────────────────── wake (input, the blink's next change, the
+//             │  sleepWhileIdle(machine, limit)    limit, or a stop signal) at model time w
+//             │  · shows the model first, and the blink at its own times
+//             │    (display_timing.h), in model time counted on from t0: it wakes at the
+//             │    blink's next change (the pixel front ends) or redraws it there while
+//             │    asleep (the terminal), so the blink keeps its schedule either way;
+//             │  · moves the clock to no later than t0: the clock never passes the time
+//             │    slept from, and input that comes meanwhile stays pending, in the front
+//             │    end's queue, not in the keyboard;
+//             │  · returns w, the front end's own time at the wake (not past where it was
+//             │    held up: a stopped process or a hidden page goes on from where it was).
+//   catch-up  t0 ── poll ── poll ── ... ── min(w, limit)
+//             │  the machine runs the polls slept through at once, each at its own tick's
+//             │  model time and seeing no key (Clock::catchUpTo moves the clock, past a
+//             │  paced limit too), without asking the front end: nothing came before w.
+//   wake      min(w, limit) ── the next pump or waitUntil
+//                the poll that holds w goes on in the front end, which hands the pending
+//                input to the keyboard there: the key comes at its own time, w.
+//
+// Input already pending when a sleep starts is taken at once, at t0, as waitUntil does. A
+// wait (waitUntil) ends at its deadline or on input, whichever is first, and may return
+// early (the machine asks again); it never moves the clock past the deadline by more than the
+// front end's own lateness. A front end whose clock is virtual (headless) sleeps by ticks
+// instead: sleepWhileIdle returns nullopt and each poll waits to its tick.
+//
+// The clock a front end feeds in is its own (Clock::advanceTo with its seconds since model
+// time 0). A recorded or played-back game paces it (Clock::pace): it then moves in whole
+// milliseconds and no further than the limit the recording sets at every service point, so
+// that a front end asked to wait may see the clock held behind its own time. A replay, or a
+// game taken over from one, makes the clock follow the front end's from where the model
+// stands (Clock::followHost): the first advanceTo after that only notes the front end's time
+// as the origin and moves nothing, and the model runs `speed` times as fast from there
+// (Clock::modelSecondsAt turns a front end's time into the model's). A front end that shows
+// the blink while the clock is held reckons the blink from the model's clock plus the real
+// time since it fell asleep, not from its own clock: so does the terminal with its
+// sleepClockOffset_, the model time it slept from less its own time then.
 class FrontEnd {
   public:
     virtual ~FrontEnd() = default;
@@ -28,16 +68,16 @@ class FrontEnd {
     // Shows the model, then sleeps until the clock reaches `deadlineSeconds` (elapsed model
     // time) or input arrives, whichever is first, advancing the clock; may return early.
     virtual void waitUntil(Machine& machine, double deadlineSeconds) = 0;
-    // The program only polls for keys (see Machine::idle): shows the model, then sleeps until
-    // input is pending, the picture changes by itself or real time reaches `limitSeconds` of
-    // model time, and returns the model time it woke at. Input that came during the sleep is
-    // left pending and the clock is not moved past the time it slept from: the machine runs
-    // the program's polls of the time slept through first, as they would have run, and the
-    // next pump takes the input. Input already pending before the sleep is taken at once, as
-    // waitUntil does. A front end whose clock is virtual sleeps by ticks instead: nullopt.
+    // The program only polls for keys (see Machine::idle and the timeline above): shows the
+    // model, then sleeps until input is pending, the picture changes by itself or real time
+    // reaches `limitSeconds` of model time, and returns the model time it woke at. A front
+    // end whose clock is virtual sleeps by ticks instead: nullopt.
     virtual std::optional<double> sleepWhileIdle(Machine& /*machine*/, double /*limitSeconds*/) {
         return std::nullopt;
     }
+    // Whether sleepWhileIdle may sleep now: while it cannot, the machine spares itself
+    // noting what the program did at each poll.
+    virtual bool sleepsWhileIdle() const { return true; }
 };
 
 // Why a program was stopped from outside, as its recording notes it.

@@ -332,6 +332,7 @@ class RecordingFrontEnd : public FrontEnd {
             return std::max(start, floorToMillisecond(std::min(modelWoke, limitSeconds)));
         });
     }
+    bool sleepsWhileIdle() const override { return inner_.sleepsWhileIdle(); }
 
     // What the front end is to sleep until, on the model's clock, for its own time to reach
     // `target` at `speed` times the pace: it reckons from the model's clock, which can be
@@ -432,6 +433,7 @@ class PlaybackFrontEnd : public FrontEnd {
     std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override {
         return isLive_ ? liveFrontEnd_.sleepWhileIdle(machine, limitSeconds) : std::nullopt;
     }
+    bool sleepsWhileIdle() const override { return isLive_ && liveFrontEnd_.sleepsWhileIdle(); }
 
   private:
     void replayWait(Machine& machine, double deadlineSeconds) {
@@ -520,8 +522,8 @@ class PlaybackFrontEnd : public FrontEnd {
             struct Swapped {
                 Keyboard& a;
                 Keyboard& b;
-                Swapped(Keyboard& x, Keyboard& y) : a(x), b(y) { std::swap(a, b); }
-                ~Swapped() { std::swap(a, b); }
+                Swapped(Keyboard& x, Keyboard& y) : a(x), b(y) { a.swap(b); }
+                ~Swapped() { a.swap(b); }
                 Swapped(const Swapped&) = delete;
                 Swapped& operator=(const Swapped&) = delete;
             } swapped(machine.keyboard, viewerKeys_);
@@ -692,7 +694,7 @@ std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recor
     if (head == "end") {
         const auto end = timeOf(rest);
         if (!end) {
-            return "garbled end line (end and milliseconds, 31 days at most)";
+            return "garbled end line (end and milliseconds, 7 days at most)";
         }
         if (*end < last) {
             return "the end comes before the last key";
@@ -720,7 +722,7 @@ std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recor
     }
     const auto milliseconds = timeOf(head);
     if (!milliseconds || rest.empty()) {
-        return "garbled key line (milliseconds, 31 days at most, and a key)";
+        return "garbled key line (milliseconds, 7 days at most, and a key)";
     }
     if (*milliseconds < last) {
         return "the time goes backwards";
@@ -738,6 +740,8 @@ std::string readKeyStopOrEnd(std::string_view head, std::string_view rest, Recor
 
 }  // namespace
 
+constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
+
 std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
     if (text.size() > longestRecordingBytes) {
         return RecordingFault{1, "too long for a recording (over 16 MiB)"};
@@ -745,12 +749,19 @@ std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
     // A last line without its line end was cut short while it was written: it is left out.
     const std::size_t whole = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
     text = text.substr(0, whole);
-    if (text.empty()) {
+    // What an editor may add: a byte order mark before the first line, blank lines after
+    // the last. The game goes on after its last line.
+    const std::size_t mark = text.starts_with(byteOrderMark) ? byteOrderMark.size() : 0;
+    text.remove_prefix(mark);
+    while (text.ends_with("\n\n") || text.ends_with("\n\r\n")) {
+        text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
+    }
+    if (text.empty() || text == "\n" || text == "\r\n") {
         return RecordingFault{1, "the file is empty"};
     }
     Recording recording;
     recording.ending = Recording::Ending::Cut;
-    recording.wholeLength = whole;
+    recording.wholeLength = mark + text.size();
     int number = 0;
     long long last = 0;
     while (!text.empty()) {
@@ -798,7 +809,7 @@ constexpr const char* heldElsewhere = "another brivantelo is playing this game";
 
 std::unique_ptr<RecordingFile> RecordingFile::create(const std::string& path, std::string& error) {
     const int descriptor =
-        open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (descriptor < 0) {
         struct stat status {};
         const bool kept =
@@ -809,25 +820,26 @@ std::unique_ptr<RecordingFile> RecordingFile::create(const std::string& path, st
         return nullptr;
     }
     lockFile(descriptor);
-    std::unique_ptr<RecordingFile> file(new RecordingFile(descriptor, 0));
+    std::unique_ptr<RecordingFile> file(new RecordingFile(descriptor, path, 0));
     if (!file->writeLine(headerLine())) {
         error = file->error();
         // Nothing of a game is in it: the name is left free.
         unlink(path.c_str());
         return nullptr;
     }
+    file->created_ = file->written_;
     return file;
 }
 
 std::unique_ptr<RecordingFile> RecordingFile::append(const std::string& path,
                                                      std::size_t wholeLength, std::string& error) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int descriptor = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (descriptor < 0) {
         error = std::strerror(errno);
         return nullptr;
     }
     std::unique_ptr<RecordingFile> file(
-        new RecordingFile(descriptor, static_cast<long long>(wholeLength)));
+        new RecordingFile(descriptor, path, static_cast<long long>(wholeLength)));
     if (!lockFile(descriptor)) {
         error = heldElsewhere;
         return nullptr;
@@ -839,6 +851,9 @@ std::unique_ptr<RecordingFile> RecordingFile::append(const std::string& path,
     }
     return file;
 }
+
+RecordingFile::RecordingFile(int descriptor, std::string path, long long written)
+    : descriptor_(descriptor), path_(std::move(path)), written_(written) {}
 
 RecordingFile::~RecordingFile() {
     close(descriptor_);
@@ -853,7 +868,8 @@ bool RecordingFile::writeLine(std::string_view line) {
     const ssize_t written = write(descriptor_, whole.data(), whole.size());
     if (written == static_cast<ssize_t>(whole.size())) {
         written_ += written;
-        return true;
+        keepIfTakenAway();
+        return error_.empty();
     }
     error_ = written < 0 ? std::strerror(errno) : "the disk is full";
     // Half a line is taken back: the file ends with its last whole line.
@@ -861,6 +877,67 @@ bool RecordingFile::writeLine(std::string_view line) {
         lseek(descriptor_, static_cast<off_t>(written_), SEEK_SET);
     }
     return false;
+}
+
+namespace {
+
+// Whether `path` names the file open at `descriptor`.
+bool names(const std::string& path, int descriptor) {
+    struct stat atPath {};
+    struct stat open {};
+    return lstat(path.c_str(), &atPath) == 0 && fstat(descriptor, &open) == 0 &&
+           atPath.st_dev == open.st_dev && atPath.st_ino == open.st_ino;
+}
+
+}  // namespace
+
+void RecordingFile::keepIfTakenAway() {
+    if (names(path_, descriptor_)) {
+        return;
+    }
+    struct stat atPath {};
+    const bool taken = lstat(path_.c_str(), &atPath) == 0;
+    const std::string what = taken ? "was replaced" : "was removed";
+    if (!taken && movedTo(path_, what)) {
+        return;
+    }
+    for (int number = 1; number <= 9; ++number) {
+        if (movedTo(path_ + "." + std::to_string(number), what)) {
+            return;
+        }
+    }
+    error_ = what + " while the game was played, and no file beside it could be made";
+}
+
+// Writes the game so far into a new file at `path` and goes on there; false if it cannot be
+// made there.
+bool RecordingFile::movedTo(const std::string& path, std::string_view what) {
+    const int descriptor =
+        open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0) {
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(written_), '\0');
+    const bool copied =
+        pread(descriptor_, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size()) &&
+        write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (!copied) {
+        close(descriptor);
+        unlink(path.c_str());
+        return false;
+    }
+    lockFile(descriptor);
+    close(descriptor_);
+    descriptor_ = descriptor;
+    moved_ = std::string(what) + " while the game was played: the game is kept in " + path;
+    path_ = path;
+    return true;
+}
+
+void RecordingFile::removeIfUnplayed() {
+    if (written_ == created_ && error_.empty() && names(path_, descriptor_)) {
+        unlink(path_.c_str());
+    }
 }
 
 RecordingText::RecordingText() {

@@ -40,9 +40,11 @@ inline constexpr int recordingVersion = 2;
 inline constexpr int oldestRecordingVersion = 1;
 
 // Bounds on what is read as a recording: a game of ten thousand races is under 1 MiB, and
-// a game continued is first played up to its last time, poll by poll.
+// a week of play is more than any game takes. A game replayed or continued is played
+// poll by poll up to its last time, so the time bounds that work too: a week takes about a
+// second.
 inline constexpr std::size_t longestRecordingBytes = 16 << 20;
-inline constexpr long long latestRecordedMilliseconds = 31LL * 24 * 3600 * 1000;
+inline constexpr long long latestRecordedMilliseconds = 7LL * 24 * 3600 * 1000;
 
 struct RecordedKey {
     long long milliseconds = 0;
@@ -129,15 +131,30 @@ class RecordingFile : public RecordingWriter {
     RecordingFile(const RecordingFile&) = delete;
     RecordingFile& operator=(const RecordingFile&) = delete;
 
+    // Each line is written at once. A file removed or replaced meanwhile is found at the
+    // next line: the game so far is written again at its name (or beside it, when another
+    // file has taken the name), and goes on there.
     bool writeLine(std::string_view line) override;
     // Why writing stopped, or "" while all went well.
     const std::string& error() const { return error_; }
+    // Where the game went when its file was removed or replaced, or "": for the player.
+    const std::string& moved() const { return moved_; }
+    // A file made by create that no game has written to (the front end could not start) is
+    // removed again, so that the name stays free.
+    void removeIfUnplayed();
 
   private:
-    RecordingFile(int descriptor, long long written) : descriptor_(descriptor), written_(written) {}
+    RecordingFile(int descriptor, std::string path, long long written);
+    void keepIfTakenAway();
+    bool movedTo(const std::string& path, std::string_view what);
+
     int descriptor_;
+    std::string path_;
     long long written_;
+    // What create wrote: the header line.
+    long long created_ = 0;
     std::string error_;
+    std::string moved_;
 };
 
 // A recording kept in memory, for the page to hand on.

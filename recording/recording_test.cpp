@@ -1,7 +1,12 @@
 #include "recording/recording.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
 
@@ -62,6 +67,35 @@ TEST(Recording, TellsHowTheGameEndedAndWhereItGoesOn) {
     }
 }
 
+// What an editor may do to a kept game (a byte order mark, CR LF line ends, blank lines at
+// the end) reads as the game it was; a game continued goes on after its last line.
+TEST(Recording, ReadsAGameAnEditorSavedAgain) {
+    const std::string plain = head + "1250 F2\nstop 9000 closed\n";
+    const std::string mark = "\xef\xbb\xbf";
+    struct Case {
+        std::string text;
+        std::size_t wholeLength;
+    };
+    const Case cases[] = {
+        {mark + plain, mark.size() + plain.size()},
+        {plain + "\n\n", plain.size()},
+        {plain + "\r\n\n", plain.size()},
+        {"brivantelo-recording 2\r\nstart 21:14:03.57\r\n1250 F2\r\nstop 9000 closed\r\n\r\n",
+         plain.size() + 4},
+    };
+    for (const Case& c : cases) {
+        const auto read = readRecording(c.text);
+        ASSERT_TRUE(std::holds_alternative<Recording>(read)) << c.text;
+        const Recording& recording = std::get<Recording>(read);
+        EXPECT_EQ(recording.keys.size(), 1U) << c.text;
+        EXPECT_EQ(recording.continuePoint(), 9000) << c.text;
+        EXPECT_EQ(recording.wholeLength, c.wholeLength) << c.text;
+    }
+    for (const std::string& blank : {std::string("\n\n"), mark + "\n", plain + "\n \n"}) {
+        EXPECT_TRUE(std::holds_alternative<RecordingFault>(readRecording(blank))) << blank;
+    }
+}
+
 TEST(Recording, RefusesWhatIsNotAWholeRecordingNamingTheLineAtFault) {
     struct Case {
         std::string text;
@@ -90,7 +124,7 @@ TEST(Recording, RefusesWhatIsNotAWholeRecordingNamingTheLineAtFault) {
         {head + "1250 F2\nstop 1000 closed\n", 4, "stop comes before"},
         {head + "1250 F2\nstop 2000 closed\n1999 1\n", 5, "backwards"},
         {head + "stop 2000\n", 3, "garbled stop"},
-        {head + "2678400001 F2\n", 3, "31 days at most"},
+        {head + "604800001 F2\n", 3, "7 days at most"},
         {std::string(longestRecordingBytes + 1, '\n'), 1, "too long"},
         {head + "stop 2000 Closed!\n", 3, "garbled stop"},
         {"brivantelo-recording 1\nstart 21:14:03.57\nstop 2000 closed\n", 3, "garbled key"},
@@ -136,6 +170,72 @@ TEST(Recording, KeyNamesGiveBackTheSameKeys) {
         keyboard.typeCode(static_cast<std::uint8_t>(code));
         check(name);
     }
+}
+
+// A folder of its own for a test's files, removed with them at the end.
+class Folder {
+  public:
+    Folder() {
+        char name[] = "/tmp/brivantelo-recording-XXXXXX";
+        path_ = mkdtemp(name) != nullptr ? name : "";
+    }
+    ~Folder() { std::filesystem::remove_all(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  private:
+    std::string path_;
+};
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A game's file taken away while it is played (removed, or another put at its name) is
+// found at the next line: the game so far and on goes to its name again, or beside the file
+// that took it, and the player is told where.
+TEST(RecordingFile, KeepsTheGameWhenItsFileIsTakenAway) {
+    for (const bool replaced : {false, true}) {
+        Folder folder;
+        ASSERT_FALSE(folder.file("").empty());
+        const std::string path = folder.file("game.txt");
+        std::string error;
+        auto file = RecordingFile::create(path, error);
+        ASSERT_TRUE(file) << error;
+        ASSERT_TRUE(file->writeLine("start 21:14:03.57"));
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        if (replaced) {
+            std::ofstream(path) << "someone else's\n";
+        }
+        EXPECT_TRUE(file->writeLine("1250 F2"));
+        EXPECT_TRUE(file->writeLine("2780 1"));
+        EXPECT_TRUE(file->error().empty()) << file->error();
+        const std::string kept = replaced ? path + ".1" : path;
+        EXPECT_NE(file->moved().find(replaced ? "was replaced" : "was removed"), std::string::npos)
+            << file->moved();
+        EXPECT_TRUE(file->moved().ends_with("kept in " + kept)) << file->moved();
+        EXPECT_EQ(contents(kept), "brivantelo-recording 2\nstart 21:14:03.57\n1250 F2\n2780 1\n");
+        if (replaced) {
+            EXPECT_EQ(contents(path), "someone else's\n");
+        }
+    }
+}
+
+// A file made for a game that never started (its front end could not open) leaves the name
+// free again; one the game wrote to stays.
+TEST(RecordingFile, AGameThatNeverStartedLeavesNoFile) {
+    Folder folder;
+    std::string error;
+    const std::string unplayed = folder.file("unplayed.txt");
+    RecordingFile::create(unplayed, error)->removeIfUnplayed();
+    EXPECT_FALSE(std::filesystem::exists(unplayed));
+    const std::string played = folder.file("played.txt");
+    auto file = RecordingFile::create(played, error);
+    ASSERT_TRUE(file->writeLine("start 21:14:03.57"));
+    file->removeIfUnplayed();
+    EXPECT_TRUE(std::filesystem::exists(played));
 }
 
 }  // namespace
