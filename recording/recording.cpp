@@ -744,7 +744,7 @@ constexpr std::string_view byteOrderMark = "\xef\xbb\xbf";
 
 std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
     if (text.size() > longestRecordingBytes) {
-        return RecordingFault{1, "too long for a recording (over 16 MiB)"};
+        return RecordingFault{1, "too long for a recording (over 4 MiB)"};
     }
     // A last line without its line end was cut short while it was written: it is left out.
     const std::size_t whole = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
@@ -762,6 +762,7 @@ std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
     Recording recording;
     recording.ending = Recording::Ending::Cut;
     recording.wholeLength = mark + text.size();
+    recording.keys.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
     int number = 0;
     long long last = 0;
     while (!text.empty()) {

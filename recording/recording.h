@@ -39,11 +39,12 @@ inline constexpr std::string_view recordingFormat = "brivantelo-recording";
 inline constexpr int recordingVersion = 2;
 inline constexpr int oldestRecordingVersion = 1;
 
-// Bounds on what is read as a recording: a game of ten thousand races is under 1 MiB, and
-// a week of play is more than any game takes. A game replayed or continued is played
+// Bounds on what is read as a recording: a ten-race game for one player is about 750 bytes,
+// so ten thousand races for four fit in 4 MiB, and a week of play is more than any game
+// takes. A game replayed or continued is played
 // poll by poll up to its last time, so the time bounds that work too: a week takes about a
 // second.
-inline constexpr std::size_t longestRecordingBytes = 16 << 20;
+inline constexpr std::size_t longestRecordingBytes = 4 << 20;
 inline constexpr long long latestRecordedMilliseconds = 7LL * 24 * 3600 * 1000;
 
 struct RecordedKey {
