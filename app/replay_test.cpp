@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "console/display_timing.h"
-#include "recording/recording.h"
 #include "console/run_on.h"
 #include "console/screen_text.h"
 #include "flow/main_flow.h"
 #include "headless/headless_front_end.h"
+#include "recording/recording.h"
 
 namespace brivantelo {
 namespace {

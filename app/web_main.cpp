@@ -10,8 +10,8 @@
 #include <utility>
 #include <variant>
 
-#include "recording/recording.h"
 #include "flow/main_flow.h"
+#include "recording/recording.h"
 #include "web/browser_game.h"
 
 // clang-format off

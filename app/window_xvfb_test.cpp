@@ -26,11 +26,11 @@
 #include <variant>
 #include <vector>
 
-#include "recording/recording.h"
 #include "console/screen_text.h"
 #include "flow/main_flow.h"
 #include "frame/frame_renderer.h"
 #include "frame/presentation.h"
+#include "recording/recording.h"
 #include "testing/game_driver.h"
 #include "testing/spawn_child.h"
 #include "testing/whole_program.h"

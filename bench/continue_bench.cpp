@@ -8,10 +8,10 @@
 #include <variant>
 #include <vector>
 
-#include "recording/recording.h"
 #include "console/run_on.h"
 #include "flow/main_flow.h"
 #include "headless/headless_front_end.h"
+#include "recording/recording.h"
 
 namespace {
 

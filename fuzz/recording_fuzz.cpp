@@ -7,11 +7,11 @@
 #include <string_view>
 #include <variant>
 
-#include "recording/recording.h"
 #include "console/run_on.h"
 #include "flow/main_flow.h"
 #include "fuzz/fuzz_target.h"
 #include "headless/headless_front_end.h"
+#include "recording/recording.h"
 
 namespace {
 
