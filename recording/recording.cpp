@@ -746,6 +746,11 @@ std::variant<Recording, RecordingFault> readRecording(std::string_view text) {
     if (text.size() > longestRecordingBytes) {
         return RecordingFault{1, "too long for a recording (over 4 MiB)"};
     }
+    // Line ends of CR alone (old Macs) would make the whole file one line.
+    const std::size_t firstLine = std::min(text.find('\n'), text.size());
+    if (text.substr(0, firstLine).find('\r') < firstLine - (firstLine < text.size() ? 1 : 0)) {
+        return RecordingFault{1, "its lines end in CR alone, not in LF or CR LF"};
+    }
     // A last line without its line end was cut short while it was written: it is left out.
     const std::size_t whole = text.rfind('\n') == std::string_view::npos ? 0 : text.rfind('\n') + 1;
     text = text.substr(0, whole);

@@ -105,6 +105,8 @@ TEST(Recording, RefusesWhatIsNotAWholeRecordingNamingTheLineAtFault) {
     const Case cases[] = {
         {"", 1, "empty"},
         {"\x89PNG\r\n\x1a\n", 1, "not a brivantelo recording"},
+        {"brivantelo-recording 2\rstart 21:14:03.57\rend 0\r", 1, "CR alone"},
+        {"brivantelo-recording 2\rstart 21:14:03.57\r\n", 1, "CR alone"},
         {"brivantelo-recording 7\nstart 21:14:03.57\nend 0\n", 1, "unknown version 7"},
         {"brivantelo-recording 0\nstart 21:14:03.57\nend 0\n", 1, "unknown version 0"},
         {"brivantelo-recording \x1b[2J\nstart 21:14:03.57\n", 1, "unknown version \\x1b[2J"},
