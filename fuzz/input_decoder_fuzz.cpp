@@ -1,6 +1,9 @@
 // Terminal input in pieces of any size, at any times, gives the same keys as the same bytes
-// one at a time; and whatever came before, a key typed after the longest silence arrives.
+// one at a time; whatever came before, a key typed after the longest silence arrives; and
+// keys typed a while after Alt with any key all arrive.
 #include <algorithm>
+#include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +24,33 @@ constexpr double longestSilenceSeconds =
     std::max({InputDecoder::escapeSilenceSeconds, InputDecoder::sequenceSilenceSeconds,
               InputDecoder::pasteSilenceSeconds});
 
+// Alt with a key that could begin a sequence or a string, then the bytes as printable keys
+// read together some time after it: they arrive, every one, as typed (unless a part of them
+// is taken for a terminal's answer, which may come in pieces too).
+void checkKeysTypedAfterAnAltChord(unsigned choice, std::string_view bytes) {
+    static constexpr std::array<std::string_view, 7> chords = {"\x1b[", "\x1bO", "\x1bX", "\x1b]",
+                                                               "\x1bP", "\x1b_", "\x1b^"};
+    static constexpr std::array<double, 4> afterSeconds = {0.015, 0.03, 0.06, 0.12};
+    std::string keys;
+    for (const char c : bytes) {
+        keys += static_cast<char>(' ' + static_cast<unsigned char>(c) % 95);
+    }
+    InputDecoder decoder;
+    std::vector<InputEvent> events = decoder.feed(chords[choice % chords.size()], 1.0);
+    const double keysAt = 1.0 + afterSeconds[(choice / 8) % afterSeconds.size()];
+    append(events, decoder.feed(keys, keysAt));
+    append(events, decoder.poll(keysAt + longestSilenceSeconds + 1e-9));
+    std::string typed;
+    for (const InputEvent& event : events) {
+        if (event.kind == InputEvent::Kind::Reply) {
+            return;
+        }
+        FUZZ_CHECK(event.kind == InputEvent::Kind::Character && event.character < 0x7f);
+        typed += static_cast<char>(event.character);
+    }
+    FUZZ_CHECK(typed == keys);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned pieces = data[0];
     const bool awaiting = (data[0] & 0x80) != 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+    checkKeysTypedAfterAnAltChord(data[0], bytes);
 
     InputDecoder inPieces;
     InputDecoder byByte;

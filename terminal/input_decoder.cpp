@@ -1,5 +1,6 @@
 #include "terminal/private/input_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -165,6 +166,85 @@ constexpr std::optional<Key> letterKey(char final) {
 static_assert(tildeKey(11) == Key::F1 && tildeKey(21) == Key::F10 && !tildeKey(16));
 static_assert(letterKey('P') == Key::F1 && !letterKey('E'));
 
+// The control characters that are keys, typed as bytes or numbered by the kitty protocol.
+constexpr std::array<std::pair<std::uint32_t, Key>, 4> controlKeys = {{
+    {static_cast<std::uint32_t>(keyChar::enter), Key::Enter},
+    {static_cast<std::uint32_t>(keyChar::tab), Key::Tab},
+    {static_cast<std::uint32_t>(keyChar::backspace), Key::Backspace},
+    {0x7f, Key::Backspace},
+}};
+
+constexpr std::optional<Key> controlKey(std::uint32_t code) {
+    return lookUp(controlKeys, code);
+}
+static_assert(controlKey('\r') == Key::Enter && controlKey(0x7f) == Key::Backspace &&
+              !controlKey(0x1b));
+
+// `sequence`: the bytes after ESC [, up to and with the final byte.
+ControlSequence splitControlSequence(std::string_view sequence) {
+    ControlSequence parts;
+    parts.final = sequence.back();
+    std::string_view body = sequence.substr(0, sequence.size() - 1);
+    if (!body.empty() && body.front() >= '<' && body.front() <= '?') {
+        parts.marker = body.front();
+        body.remove_prefix(1);
+    }
+    std::size_t end = body.size();
+    while (end > 0 && body[end - 1] >= 0x20 && body[end - 1] <= 0x2F) {
+        --end;
+    }
+    parts.intermediates = body.substr(end);
+    parts.parameters = body.substr(0, end);
+    return parts;
+}
+
+// Whether terminals send a sequence of this form: a key's, in any terminal's form, with
+// modifiers or not, or an answer (asked for or left on by a program before: cursor
+// positions, attributes, modes, window sizes, focus, the mouse), whether it means anything
+// here or not. ESC [ 1 2 3 x, ESC [ 5 A and the like are no terminal's: they are Alt+[ and
+// the keys typed after it.
+bool sentByTerminals(const ControlSequence& sequence) {
+    if (sequence.parameters.find_first_not_of("0123456789;:") != std::string_view::npos) {
+        return false;
+    }
+    if (!sequence.intermediates.empty()) {
+        // DECRPM, of an ANSI or a private mode.
+        return sequence.intermediates == "$" && sequence.final == 'y' &&
+               (sequence.marker == 0 || sequence.marker == '?');
+    }
+    const char final = sequence.final;
+    const bool bare = sequence.parameters.empty();
+    const auto among = [final](std::string_view finals) {
+        return finals.find(final) != std::string_view::npos;
+    };
+    switch (sequence.marker) {
+        case '?':
+            return among("cunRS");
+        case '>':
+        case '=':
+            return final == 'c';
+        case '<':
+            return final == 'M' || final == 'm';
+        default:
+            break;
+    }
+    const Parameters parameters = parseParameters(sequence.parameters);
+    if (among("~^@utn")) {
+        // Numbered keys (rxvt's with Ctrl or Shift), kitty's keys, window sizes, status.
+        return !bare;
+    }
+    if (among("IOabcd")) {
+        // Focus in and out, rxvt's arrows with Shift.
+        return bare;
+    }
+    if (final == 'R' && parameters.size() == 2) {
+        // A cursor position.
+        return true;
+    }
+    // Letter keys: CSI A, and with modifiers CSI 1 ; 5 A.
+    return (letterKey(final) || among("EGZ")) && parameter(parameters, 0, 1) == 1;
+}
+
 // CSI ? ... : the answers to our queries.
 void queryReply(char final, std::string_view intermediates, const Parameters& parameters,
                 std::vector<InputEvent>& out) {
@@ -199,23 +279,15 @@ void kittyKey(const Parameters& parameters, std::vector<InputEvent>& out) {
         return;
     }
     // The protocol numbers these keys by the characters they type.
-    switch (code) {
-        case keyChar::esc:
-            out.push_back(keyEvent(Key::Esc));
-            return;
-        case keyChar::enter:
-        case static_cast<int>(kittyKeypadEnter):
-            out.push_back(keyEvent(Key::Enter));
-            return;
-        case '\t':
-            out.push_back(keyEvent(Key::Tab));
-            return;
-        case keyChar::backspace:
-        case 127:
-            out.push_back(keyEvent(Key::Backspace));
-            return;
-        default:
-            break;
+    if (code == keyChar::esc) {
+        out.push_back(keyEvent(Key::Esc));
+        return;
+    }
+    if (const auto key = controlKey(code == static_cast<int>(kittyKeypadEnter)
+                                        ? static_cast<std::uint32_t>(keyChar::enter)
+                                        : static_cast<std::uint32_t>(code))) {
+        out.push_back(keyEvent(*key));
+        return;
     }
     if (ctrl) {
         if (code == 'c') {
@@ -341,8 +413,9 @@ bool InputDecoder::hold(unsigned char byte, bool alone) {
         typedFrom_ = held_.size();
     }
     held_ += static_cast<char>(byte);
-    // Controls (Esc, Enter), DEL and what is not ASCII are keys of their own.
-    return typed() && (held_.size() >= maxSequenceBytes || byte < 0x20 || byte >= 0x7f);
+    // Controls (Esc, Enter), DEL and what is not ASCII are keys of their own, and never in a
+    // terminal's sequence, however fast they came.
+    return byte < 0x20 || byte >= 0x7f || (typed() && held_.size() >= maxSequenceBytes);
 }
 
 void InputDecoder::typedAfterAll(std::vector<InputEvent>& out) {
@@ -362,11 +435,19 @@ void InputDecoder::typedAfterAll(std::vector<InputEvent>& out) {
     }
 }
 
-void InputDecoder::endSequence(std::size_t eventsBefore, std::vector<InputEvent>& out) {
+void InputDecoder::endSequence(std::vector<InputEvent> events, std::vector<InputEvent>& out) {
+    const bool answer = std::any_of(events.begin(), events.end(), [](const InputEvent& event) {
+        return event.kind == InputEvent::Kind::Reply;
+    });
     // Over a slow link a key's sequence can come in pieces: one that makes a key is that key.
-    if (typed() && out.size() == eventsBefore && state_ == State::Ground) {
+    // But a terminal writes Alt+[ and Alt+O whole, so what came apart right after them was
+    // typed after the chord, key or not; and so were pieces that make nothing.
+    const bool afterChord = typedFrom_ == 2;
+    if (!answer && typed() && (afterChord || (events.empty() && state_ == State::Ground))) {
         typedAfterAll(out);
+        return;
     }
+    out.insert(out.end(), events.begin(), events.end());
 }
 
 void InputDecoder::ss3(unsigned char byte, bool alone, std::vector<InputEvent>& out) {
@@ -374,18 +455,22 @@ void InputDecoder::ss3(unsigned char byte, bool alone, std::vector<InputEvent>& 
         typedAfterAll(out);
         return;
     }
-    if (byte >= '0' && byte <= '9') {
-        // Some terminals put a modifier digit in: ESC O 5 P.
+    // Some terminals put a modifier digit in: ESC O 5 P.
+    const bool modifier = held_.size() == 3;
+    if (byte >= '0' && byte <= '9' && modifier) {
         return;
     }
     state_ = State::Ground;
-    const std::size_t before = out.size();
+    std::optional<Key> key = letterKey(static_cast<char>(byte));
     if (byte == 'M') {
-        out.push_back(keyEvent(Key::Enter));
-    } else if (const auto key = letterKey(static_cast<char>(byte))) {
-        out.push_back(keyEvent(*key));
+        key = Key::Enter;
     }
-    endSequence(before, out);
+    // ESC O and anything but a key's letter is Alt+O and the keys typed after it.
+    if (!key) {
+        typedAfterAll(out);
+        return;
+    }
+    endSequence({keyEvent(*key)}, out);
 }
 
 void InputDecoder::linuxFunction(unsigned char byte, bool alone, std::vector<InputEvent>& out) {
@@ -394,12 +479,12 @@ void InputDecoder::linuxFunction(unsigned char byte, bool alone, std::vector<Inp
         return;
     }
     state_ = State::Ground;
-    const std::size_t before = out.size();
-    // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
-    if (byte >= 'A' && byte <= 'E') {
-        out.push_back(keyEvent(static_cast<Key>(static_cast<int>(Key::F1) + (byte - 'A'))));
+    // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E; anything else was typed.
+    if (byte < 'A' || byte > 'E') {
+        typedAfterAll(out);
+        return;
     }
-    endSequence(before, out);
+    endSequence({keyEvent(static_cast<Key>(static_cast<int>(Key::F1) + (byte - 'A')))}, out);
 }
 
 void InputDecoder::controlString(unsigned char byte, double nowSeconds,
@@ -491,20 +576,14 @@ void InputDecoder::ground(unsigned char byte, std::vector<InputEvent>& out) {
         case 0x03:
             out.push_back(breakEvent());
             return;
-        case keyChar::enter:
-            out.push_back(keyEvent(Key::Enter));
-            return;
-        case '\t':
-            out.push_back(keyEvent(Key::Tab));
-            return;
-        case keyChar::backspace:
-        case 0x7f:
-            out.push_back(keyEvent(Key::Backspace));
-            return;
         case 0x00:
             return;
         default:
             break;
+    }
+    if (const auto key = controlKey(byte)) {
+        out.push_back(keyEvent(*key));
+        return;
     }
     if (byte < 0x20) {
         out.push_back(codeEvent(byte));
@@ -573,12 +652,14 @@ void InputDecoder::escape(unsigned char byte, double nowSeconds, bool alone,
             return;
         default:
             state_ = State::Ground;
-            // Esc, then a key typed soon after it: both keys.
-            if (alone) {
+            // Esc, then a key typed soon after it: both keys. So are Esc and a digit read
+            // together (the game was busy): its answers are numbers, and terminals mostly
+            // keep Alt with a digit for their tabs.
+            if (alone || (byte >= '0' && byte <= '9')) {
                 out.push_back(keyEvent(Key::Esc));
                 ground(byte, out);
             }
-            // Otherwise Alt with a key, or a sequence we do not know: swallowed.
+            // Otherwise Alt with a key: swallowed.
             return;
     }
 }
@@ -607,12 +688,12 @@ void InputDecoder::csi(unsigned char byte, double nowSeconds, bool alone,
         state_ = State::Ground;
         if (!sequenceOverflow_) {
             sequence_ += static_cast<char>(byte);
-            const std::size_t before = out.size();
-            dispatchCsi(out);
-            endSequence(before, out);
+            endCsi(out);
         }
         return;
     }
+    // Past what is kept of a flood: an Esc starts afresh, what is not ASCII ends it, other
+    // controls are ignored.
     if (byte == 0x1b) {
         state_ = State::Escape;
         escapeSeconds_ = nowSeconds;
@@ -621,25 +702,26 @@ void InputDecoder::csi(unsigned char byte, double nowSeconds, bool alone,
     if (byte >= 0x80) {
         state_ = State::Ground;
     }
-    // Other control bytes inside a sequence are ignored.
 }
 
-void InputDecoder::dispatchCsi(std::vector<InputEvent>& out) {
-    const char final = sequence_.back();
-    std::string_view body(sequence_.data(), sequence_.size() - 1);
-    char marker = 0;
-    if (!body.empty() && body.front() >= '<' && body.front() <= '?') {
-        marker = body.front();
-        body.remove_prefix(1);
+void InputDecoder::endCsi(std::vector<InputEvent>& out) {
+    const ControlSequence sequence = splitControlSequence(sequence_);
+    if (!sentByTerminals(sequence)) {
+        if (!heldOverflow_) {
+            typedAfterAll(out);
+        }
+        return;
     }
-    std::string_view intermediates;
-    std::size_t end = body.size();
-    while (end > 0 && body[end - 1] >= 0x20 && body[end - 1] <= 0x2F) {
-        --end;
-    }
-    intermediates = body.substr(end);
-    body = body.substr(0, end);
-    const Parameters parameters = parseParameters(body);
+    std::vector<InputEvent> events;
+    dispatchCsi(sequence, events);
+    endSequence(std::move(events), out);
+}
+
+void InputDecoder::dispatchCsi(const ControlSequence& sequence, std::vector<InputEvent>& out) {
+    const char final = sequence.final;
+    const char marker = sequence.marker;
+    const std::string_view intermediates = sequence.intermediates;
+    const Parameters parameters = parseParameters(sequence.parameters);
 
     if (marker == '?') {
         queryReply(final, intermediates, parameters, out);

@@ -309,6 +309,77 @@ TEST(InputDecoder, KeysTypedAfterAltWithAnyKeyAreKept) {
     }
 }
 
+// Esc, or Alt with a key that could begin a sequence, then a burst of keys in one read some
+// time after it. Read with the chord, bytes are a key's sequence only in a form terminals
+// send (ESC [ Q is kitty's F2, ESC [ 1 ; 5 A Ctrl+Up; ESC [ 1 2 3 x is no terminal's); once
+// they come apart from a whole ESC [ or ESC O, they were typed after the chord, and every one
+// of them is a key.
+TEST(InputDecoder, TellsAKeysSequenceFromKeysTypedAfterAnAltChord) {
+    const std::string esc = "\x1b";
+    const struct {
+        const char* chord;
+        std::string bytes;
+        const char* burst;
+        const char* readTogether;
+        const char* readApart;
+    } cases[] = {
+        {"Alt+[", esc + "[", "123xy", "'1' '2' '3' 'x' 'y'", "'1' '2' '3' 'x' 'y'"},
+        {"Alt+[", esc + "[", "QAP", "F2 'A' 'P'", "'Q' 'A' 'P'"},
+        {"Alt+[", esc + "[", "1;5A", "Up", "'1' ';' '5' 'A'"},
+        {"Alt+[", esc + "[", "5Az", "'5' 'A' 'z'", "'5' 'A' 'z'"},
+        {"Alt+[", esc + "[", "[x", "'[' 'x'", "'[' 'x'"},
+        {"Alt+[", esc + "[", "1\r2", "'1' Enter '2'", "'1' Enter '2'"},
+        {"Alt+[", esc + "[", "12;5Rq", "'q'", "'1' '2' ';' '5' 'R' 'q'"},
+        {"Alt+Shift+O", esc + "O", "123xy", "'1' '2' '3' 'x' 'y'", "'1' '2' '3' 'x' 'y'"},
+        {"Alt+Shift+O", esc + "O", "QAP", "F2 'A' 'P'", "'Q' 'A' 'P'"},
+        {"Alt+Shift+O", esc + "O", "5Pz", "F1 'z'", "'5' 'P' 'z'"},
+        {"Alt+Shift+O", esc + "O", "xy", "'x' 'y'", "'x' 'y'"},
+        {"Esc", esc, "123xy", "Esc '1' '2' '3' 'x' 'y'", "Esc '1' '2' '3' 'x' 'y'"},
+        // Read together, Esc and a letter (or [) are Alt with it.
+        {"Esc", esc, "QAP", "'A' 'P'", "Esc 'Q' 'A' 'P'"},
+        {"Esc", esc, "[x", "'x'", "Esc '[' 'x'"},
+        {"Alt+Shift+X", esc + "X", "123xy", "'1' '2' '3' 'x' 'y'", "'1' '2' '3' 'x' 'y'"},
+        {"Alt+Shift+X", esc + "X", "QAP", "'Q' 'A' 'P'", "'Q' 'A' 'P'"},
+        {"Alt+]", esc + "]", "123xy", "'1' '2' '3' 'x' 'y'", "'1' '2' '3' 'x' 'y'"},
+        {"Alt+]", esc + "]", "QAP", "'Q' 'A' 'P'", "'Q' 'A' 'P'"},
+        {"Alt+Shift+P", esc + "P", "123xy", "'1' '2' '3' 'x' 'y'", "'1' '2' '3' 'x' 'y'"},
+        {"Alt+Shift+P", esc + "P", "QAP", "'Q' 'A' 'P'", "'Q' 'A' 'P'"},
+    };
+    for (const bool answered : {false, true}) {
+        for (const auto& c : cases) {
+            for (const int afterMilliseconds : {0, 15, 30, 60, 120}) {
+                SCOPED_TRACE(std::string(c.chord) + " then " + c.burst + " " +
+                             std::to_string(afterMilliseconds) + " ms after" +
+                             (answered ? ", the start-up queries answered" : ""));
+                InputDecoder decoder;
+                std::vector<InputEvent> events;
+                if (answered) {
+                    decoder.awaitReplies(0);
+                    events = decoder.feed("\x1b[?62c", 0.5);
+                }
+                const double chordAt = 1.0;
+                const double burstAt = chordAt + afterMilliseconds / 1000.0;
+                auto more = decoder.feed(c.bytes, chordAt);
+                events.insert(events.end(), more.begin(), more.end());
+                // Polled as the front end does while it waits: at every deadline before the
+                // burst.
+                for (auto due = decoder.deadline(); due && *due < burstAt;
+                     due = decoder.deadline()) {
+                    more = decoder.poll(*due);
+                    events.insert(events.end(), more.begin(), more.end());
+                }
+                more = decoder.feed(c.burst, burstAt);
+                events.insert(events.end(), more.begin(), more.end());
+                more = decoder.poll(burstAt + 1.0);
+                events.insert(events.end(), more.begin(), more.end());
+                const std::string prefix = answered ? "reply:da1[62] " : "";
+                EXPECT_EQ(describe(events),
+                          prefix + (afterMilliseconds == 0 ? c.readTogether : c.readApart));
+            }
+        }
+    }
+}
+
 // Keys read together with the Alt key before them (the game was busy) are keys as well, once
 // the keys after them come one by one; a key's sequence in pieces over a slow link is a key.
 TEST(InputDecoder, TellsKeysTypedFromASequenceInPieces) {

@@ -1,6 +1,7 @@
 // Terminal input bytes turned into keys: every common terminal's function keys, Esc after a
 // short silence, typed UTF-8, bracketed paste, and the replies to our start-up queries.
-// Alt with a key gives no key, and never takes the keys typed after it.
+// Alt with a key gives no key (Esc and a digit read together are both keys), and never takes
+// the keys typed after it.
 #pragma once
 
 #include <cstddef>
@@ -53,6 +54,14 @@ struct InputEvent {
     bool operator==(const InputEvent&) const = default;
 };
 
+// A complete control sequence in its parts: CSI marker parameters intermediates final.
+struct ControlSequence {
+    char marker = 0;
+    std::string_view parameters;
+    std::string_view intermediates;
+    char final = 0;
+};
+
 // Readable form of events for tests and logs: "F1 'a' Esc Break code:26 reply:da1[62,4]".
 std::string describe(const std::vector<InputEvent>& events);
 
@@ -74,7 +83,9 @@ class InputDecoder {
     // A terminal sends a key's whole sequence at once, so its bytes come together; a byte
     // that comes this long after the one before was typed on its own. Esc, or Alt with [ or
     // O, and the keys after it at a typist's pace are then those keys, not a sequence (one
-    // that still makes a key, come in pieces over a slow link, is that key).
+    // that still makes a key, come in pieces over a slow link, is that key, unless it came
+    // apart right after a whole ESC [ or ESC O: that was the Alt chord). Bytes that came at
+    // once are a sequence only in a form terminals send; ESC [ 1 2 3 x is Alt+[ and keys.
     static constexpr double typedGapSeconds = 0.01;
     // How long the answers to the start-up queries are awaited at most, for a terminal that
     // never answers the primary attributes.
@@ -110,7 +121,10 @@ class InputDecoder {
     void linuxFunction(unsigned char byte, bool alone, std::vector<InputEvent>& out);
     // OSC, DCS, APC, PM and SOS strings, up to their ST, BEL, CAN or SUB.
     void controlString(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
-    void dispatchCsi(std::vector<InputEvent>& out);
+    // A complete control sequence: a key or an answer if a terminal sends its like, otherwise
+    // Alt+[ and the keys typed after it.
+    void endCsi(std::vector<InputEvent>& out);
+    void dispatchCsi(const ControlSequence& sequence, std::vector<InputEvent>& out);
     void dispatchString(std::vector<InputEvent>& out);
     void paste(unsigned char byte, std::vector<InputEvent>& out);
     void utf8(unsigned char byte, bool pasted, std::vector<InputEvent>& out);
@@ -119,15 +133,15 @@ class InputDecoder {
     void expireEscape(double nowSeconds, std::vector<InputEvent>& out);
     void expireSequence(double nowSeconds, std::vector<InputEvent>& out);
     // Keeps a byte of a key's sequence (ESC [ or ESC O and what follows); true when the bytes
-    // kept were typed after all and this byte shows it: it cannot go on a sequence, or no
-    // key's sequence is this long.
+    // kept were typed after all and this byte shows it: it cannot go on any sequence (a
+    // control, DEL, not ASCII), or they came one by one and no key's sequence is this long.
     bool hold(unsigned char byte, bool alone);
     bool typed() const { return typedFrom_ != noTypedByte && !heldOverflow_; }
     // The bytes kept were typed: Alt with [ or O is no key, the rest is decoded afresh.
     void typedAfterAll(std::vector<InputEvent>& out);
-    // A sequence ends as a key (or an answer) if anything comes of it; otherwise its bytes
-    // typed one by one are keys after all.
-    void endSequence(std::size_t eventsBefore, std::vector<InputEvent>& out);
+    // A sequence ends as its `events` (a key, an answer), unless its bytes were typed: then,
+    // or if nothing comes of them, they are keys after all.
+    void endSequence(std::vector<InputEvent> events, std::vector<InputEvent>& out);
 
     static constexpr std::size_t noTypedByte = std::numeric_limits<std::size_t>::max();
 
