@@ -373,7 +373,12 @@ void InputDecoder::step(unsigned char byte, double nowSeconds, std::vector<Input
     lastByteSeconds_ = nowSeconds;
     switch (state_) {
         case State::Ground:
-            ground(byte, out);
+        case State::AltCharacter:
+            if (state_ == State::Ground) {
+                ground(byte, out);
+            } else {
+                altCharacter(byte, out);
+            }
             if (state_ == State::Escape) {
                 escapeSeconds_ = nowSeconds;
             }
@@ -524,6 +529,8 @@ std::vector<InputEvent> InputDecoder::poll(double nowSeconds) {
 std::optional<double> InputDecoder::deadline() const {
     switch (state_) {
         case State::Ground:
+        // Whatever byte comes next ends the character, and is decoded afresh if not its own.
+        case State::AltCharacter:
             return std::nullopt;
         case State::Escape:
             return escapeSeconds_ + escapeSilence_;
@@ -535,7 +542,7 @@ std::optional<double> InputDecoder::deadline() const {
 }
 
 void InputDecoder::expireSequence(double nowSeconds, std::vector<InputEvent>& out) {
-    if (state_ == State::Ground || state_ == State::Escape) {
+    if (state_ == State::Ground || state_ == State::Escape || state_ == State::AltCharacter) {
         return;
     }
     const double limit = state_ == State::Paste ? pasteSilenceSeconds : sequenceSilenceSeconds;
@@ -658,9 +665,23 @@ void InputDecoder::escape(unsigned char byte, double nowSeconds, bool alone,
             if (alone || (byte >= '0' && byte <= '9')) {
                 out.push_back(keyEvent(Key::Esc));
                 ground(byte, out);
+            } else if (byte >= 0x80) {
+                // Alt with a character beyond ASCII: all of its UTF-8 is swallowed.
+                state_ = State::AltCharacter;
+                altCharacter(byte, out);
             }
             // Otherwise Alt with a key: swallowed.
             return;
+    }
+}
+
+void InputDecoder::altCharacter(unsigned char byte, std::vector<InputEvent>& out) {
+    const cp437::Utf8Decoder::Step step = utf8_.feed(byte);
+    if (step.character) {
+        state_ = State::Ground;
+    }
+    if (!step.taken) {
+        ground(byte, out);
     }
 }
 

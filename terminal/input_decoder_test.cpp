@@ -111,6 +111,31 @@ TEST(InputDecoder, DecodesEveryTerminalsKeysAndSwallowsTheRest) {
         {"unknown CSI sequences", {{"\x1b[>0;276;0c\x1b[12;5R\x1b[9999~", 0}}, -1, ""},
         {"overlong CSI", {{"\x1b[" + std::string(500, '1') + "~k", 0}}, -1, "'k'"},
         {"Alt with a letter", {{"\x1bx", 0}}, -1, ""},
+        // Alt with a character beyond ASCII takes all of its UTF-8, malformed or not, and
+        // never the keys after it.
+        {"Alt with è", {{"\x1b\xc3\xa8", 0}}, -1, ""},
+        {"Alt with characters of two, three and four bytes, then keys",
+         {{"\x1b\xc3\xa8"
+           "a\x1b\xe2\x82\xac"
+           "b\x1b\xf0\x9f\x98\x80"
+           "c",
+           0}},
+         -1,
+         "'a' 'b' 'c'"},
+        {"Alt with è split across reads", {{"\x1b\xc3", 0}, {"\xa8x", 0.3}}, -1, "'x'"},
+        {"Alt with è, then Esc", {{"\x1b\xc3\xa8\x1b", 0}}, 0.25, "Esc"},
+        {"Esc, then è soon after", {{"\x1b", 0}, {"\xc3\xa8", 0.05}}, -1, "Esc 'è'"},
+        {"Alt with a C1 control", {{"\x1b\xc2\x85x", 0}}, -1, "'x'"},
+        {"Alt with a stray continuation byte", {{"\x1b\x80x", 0}}, -1, "'x'"},
+        {"Alt with a byte that starts nothing", {{"\x1b\xffx", 0}}, -1, "'x'"},
+        {"Alt with a Latin-1 è, then a key", {{"\x1b\xe8x", 0}}, -1, "'x'"},
+        {"Alt with a character cut short by a key", {{"\x1b\xe2\x82x", 0}}, -1, "'x'"},
+        {"Alt with a character cut short by F1", {{"\x1b\xc3\x1bOP", 0}}, -1, "F1"},
+        {"Alt with a character cut short by another", {{"\x1b\xf0\x9f\xc3\xa8", 0}}, -1, "'è'"},
+        {"Alt takes the first byte of an overlong slash",
+         {{"\x1b\xc0\xafx", 0}},
+         -1,
+         "'\uFFFD' 'x'"},
         {"NUL", {{std::string(1, '\0'), 0}}, -1, ""},
     };
     for (const Case& c : cases) {
@@ -254,9 +279,9 @@ TEST(InputDecoder, KeysTypedAfterAltWithAnyKeyAreKept) {
         const char* name;
         const char* bytes;
     } alts[] = {
-        {"Alt+Shift+P", "\x1bP"}, {"Alt+Shift+X", "\x1bX"}, {"Alt+]", "\x1b]"},
-        {"Alt+_", "\x1b_"},       {"Alt+^", "\x1b^"},       {"Alt+[", "\x1b["},
-        {"Alt+Shift+O", "\x1bO"},
+        {"Alt+Shift+P", "\x1bP"}, {"Alt+Shift+X", "\x1bX"},  {"Alt+]", "\x1b]"},
+        {"Alt+_", "\x1b_"},       {"Alt+^", "\x1b^"},        {"Alt+[", "\x1b["},
+        {"Alt+Shift+O", "\x1bO"}, {"Alt+è", "\x1b\xc3\xa8"}, {"Alt+😀", "\x1b\xf0\x9f\x98\x80"},
     };
     const std::string held(80, '7');
     const struct {
@@ -338,6 +363,10 @@ TEST(InputDecoder, TellsAKeysSequenceFromKeysTypedAfterAnAltChord) {
         // Read together, Esc and a letter (or [) are Alt with it.
         {"Esc", esc, "QAP", "'A' 'P'", "Esc 'Q' 'A' 'P'"},
         {"Esc", esc, "[x", "'x'", "Esc '[' 'x'"},
+        {"Esc", esc, "\xc3\xa8x", "'x'", "Esc 'è' 'x'"},
+        {"Esc", esc, "\xe2\x82x", "'x'", "Esc '\uFFFD' 'x'"},
+        {"Alt+è", esc + "\xc3\xa8", "QAP", "'Q' 'A' 'P'", "'Q' 'A' 'P'"},
+        {"Alt+è", esc + "\xc3\xa8", "\xc3\xa8", "'è'", "'è'"},
         {"Alt+Shift+X", esc + "X", "123xy", "'1' '2' '3' 'x' 'y'", "'1' '2' '3' 'x' 'y'"},
         {"Alt+Shift+X", esc + "X", "QAP", "'Q' 'A' 'P'", "'Q' 'A' 'P'"},
         {"Alt+]", esc + "]", "123xy", "'1' '2' '3' 'x' 'y'", "'1' '2' '3' 'x' 'y'"},

@@ -1,7 +1,7 @@
 // Terminal input bytes turned into keys: every common terminal's function keys, Esc after a
 // short silence, typed UTF-8, bracketed paste, and the replies to our start-up queries.
-// Alt with a key gives no key (Esc and a digit read together are both keys), and never takes
-// the keys typed after it.
+// Alt with a key gives no key (Esc and a digit read together are both keys), takes the whole
+// of a character's UTF-8, and never takes the keys typed after it.
 #pragma once
 
 #include <cstddef>
@@ -109,13 +109,27 @@ class InputDecoder {
     void awaitReplies(double nowSeconds) { repliesUntilSeconds_ = nowSeconds + replySeconds; }
 
   private:
-    enum class State { Ground, Escape, Csi, Ss3, LinuxFunction, String, StringEscape, Paste };
+    enum class State {
+        Ground,
+        Escape,
+        // The rest of a character typed with Alt, in UTF-8.
+        AltCharacter,
+        Csi,
+        Ss3,
+        LinuxFunction,
+        String,
+        StringEscape,
+        Paste,
+    };
 
     // One byte that arrived at `nowSeconds`.
     void step(unsigned char byte, double nowSeconds, std::vector<InputEvent>& out);
     void ground(unsigned char byte, std::vector<InputEvent>& out);
     // `alone`: the byte came a while after the one before it (typedGapSeconds).
     void escape(unsigned char byte, double nowSeconds, bool alone, std::vector<InputEvent>& out);
+    // The chord takes one character as UTF-8 delimits them, malformed or not: a byte that
+    // cuts it short is decoded afresh.
+    void altCharacter(unsigned char byte, std::vector<InputEvent>& out);
     void csi(unsigned char byte, double nowSeconds, bool alone, std::vector<InputEvent>& out);
     void ss3(unsigned char byte, bool alone, std::vector<InputEvent>& out);
     void linuxFunction(unsigned char byte, bool alone, std::vector<InputEvent>& out);
