@@ -65,6 +65,7 @@ struct Options {
     std::string continuePath;
     std::optional<double> speed;
     std::optional<long long> atMilliseconds;
+    brivantelo::Language language = brivantelo::Language::Italian;
 };
 
 int fail(const char* message, std::string_view detail = {}) {
@@ -166,9 +167,18 @@ Outcome takePath(std::string_view value, std::string& path, const char* option) 
     return std::nullopt;
 }
 
+Outcome takeLanguage(std::string_view value, Options& options) {
+    const auto language = brivantelo::languageNamed(value);
+    if (!language) {
+        return fail("the language is it or en: ", value.substr(0, 20));
+    }
+    options.language = *language;
+    return std::nullopt;
+}
+
 // Every option: its name, the letter it also goes by, its value, what it does and its help,
 // in the order --help gives them.
-constexpr std::array<OptionRow, 14> optionTable{{
+constexpr std::array<OptionRow, 15> optionTable{{
     {"terminal", 0, nullptr,
      [](std::string_view, Options& options) -> Outcome {
          options.place = Place::Terminal;
@@ -203,6 +213,9 @@ constexpr std::array<OptionRow, 14> optionTable{{
     {"scale", 0, "MODE", takeScale,
      "window picture: fill (the largest 4:3 that fits, the default)\n"
      "or integer (whole multiples of 400 lines only)"},
+    {"lang", 0, "LANG", takeLanguage,
+     "the game's texts: it (Italian, the game's own, the default) or\n"
+     "en (English); a recording plays the same in either"},
     {"record", 0, "FILE",
      [](std::string_view value, Options& options) {
          return takePath(value, options.recordPath, "--record");
@@ -508,6 +521,7 @@ std::unique_ptr<brivantelo::RecordingFile> newRecordingFile(const std::string& p
 
 // The game kept in `path`, made ready to go on where it stopped, into the same file.
 std::optional<brivantelo::Program> continued(const std::string& path,
+                                             const brivantelo::Program& game,
                                              std::unique_ptr<brivantelo::RecordingFile>& file) {
     auto recording = loadRecording(path);
     if (!recording) {
@@ -524,11 +538,11 @@ std::optional<brivantelo::Program> continued(const std::string& path,
                      error.c_str());
         return std::nullopt;
     }
-    return brivantelo::continuedProgram(brivantelo::runProgram, std::move(*recording), *file);
+    return brivantelo::continuedProgram(game, std::move(*recording), *file);
 }
 
 // The game kept in the --replay file, played back as the options say.
-std::optional<brivantelo::Program> replayed(const Options& options,
+std::optional<brivantelo::Program> replayed(const Options& options, const brivantelo::Program& game,
                                             std::unique_ptr<brivantelo::RecordingFile>& file) {
     auto recording = loadRecording(options.replayPath);
     if (!recording) {
@@ -556,7 +570,7 @@ std::optional<brivantelo::Program> replayed(const Options& options,
         }
         playback.recordInto = file.get();
     }
-    return brivantelo::replayedProgram(brivantelo::runProgram, std::move(*recording), playback);
+    return brivantelo::replayedProgram(game, std::move(*recording), playback);
 }
 
 int main(int argc, char** argv) {
@@ -564,21 +578,23 @@ int main(int argc, char** argv) {
     if (const Outcome outcome = parse(argc, argv, options)) {
         return *outcome;
     }
+    // The language is only the texts': a recording plays the same game in either.
+    const brivantelo::Program game = brivantelo::gameProgram(options.language);
     std::unique_ptr<brivantelo::RecordingFile> file;
     std::optional<brivantelo::Program> program;
     std::string recordPath = options.recordPath;
     if (!options.continuePath.empty()) {
-        program = continued(options.continuePath, file);
+        program = continued(options.continuePath, game, file);
         recordPath = options.continuePath;
     } else if (!options.replayPath.empty()) {
-        program = replayed(options, file);
+        program = replayed(options, game, file);
     } else if (!options.recordPath.empty()) {
         file = newRecordingFile(options.recordPath);
         if (file) {
-            program = brivantelo::recordedProgram(brivantelo::runProgram, *file);
+            program = brivantelo::recordedProgram(game, *file);
         }
     } else {
-        program = brivantelo::runProgram;
+        program = game;
     }
     if (!program) {
         return 2;

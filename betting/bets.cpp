@@ -23,10 +23,48 @@ constexpr int horseListColumn = 28;
 // The horse questions stand from this row on, then the stake questions, one row each.
 constexpr int firstQuestionRow = 17;
 constexpr int questionColumn = 5;
-constexpr std::string_view horseQuestion = ",su che cavallo punti (batti il numero)";
-constexpr std::string_view stakeQuestion = ",quanto punti su ";
 // The "? " the line editor prints before the answer.
 constexpr int inputMarkWidth = 2;
+
+struct BetsTexts {
+    std::string_view horseListTitle;
+    // After the player's name; the stake question is followed by the horse's name.
+    std::string_view horseQuestion;
+    std::string_view stakeQuestion;
+};
+
+constexpr BetsTexts italianBets{
+    .horseListTitle = "-------- LISTA CAVALLI --------",
+    .horseQuestion = ",su che cavallo punti (batti il numero)",
+    .stakeQuestion = ",quanto punti su ",
+};
+
+constexpr BetsTexts englishBets{
+    .horseListTitle = "--------- THE RUNNERS ---------",
+    .horseQuestion = ", which horse will you back (1-5)",
+    .stakeQuestion = ", how much on ",
+};
+
+// Each text stays within its field; the questions leave room on their row for the longest
+// name and the longest answer.
+constexpr int longestAnswer = 8;
+constexpr bool fits(const BetsTexts& texts) {
+    const int room =
+        questionColumn + static_cast<int>(longestName) + longestAnswer + inputMarkWidth - 1;
+    return fitsField(texts.horseListTitle, italianBets.horseListTitle) &&
+           fitsField(texts.horseQuestion, italianBets.horseQuestion) &&
+           fitsField(texts.stakeQuestion, italianBets.stakeQuestion) &&
+           room + cellCount(texts.horseQuestion) <= 80 &&
+           room + cellCount(texts.stakeQuestion) + horseNameWidth <= 80;
+}
+static_assert(fits(italianBets));
+static_assert(fits(englishBets));
+static_assert(isPlainText(englishBets.horseListTitle) && isPlainText(englishBets.horseQuestion) &&
+              isPlainText(englishBets.stakeQuestion));
+
+const BetsTexts& betsTexts(const GameState& state) {
+    return textsIn(state.language(), italianBets, englishBets);
+}
 
 void showCashList(const GameState& state, Console& console, int playerCount) {
     console.locate(cashListRow, 1);
@@ -42,7 +80,7 @@ void showCashList(const GameState& state, Console& console, int playerCount) {
 void showHorseList(GameState& state, Console& console) {
     console.setColor(Yellow, Red);
     console.locate(horseListTitleRow, horseListTitleColumn);
-    console.println({"-------- LISTA CAVALLI --------"});
+    console.println({betsTexts(state).horseListTitle});
     state.dataList.rewind();
     console.setColor(LightGreen, Brown);
     for (int horse = 1; horse <= horseCount; ++horse) {
@@ -93,6 +131,7 @@ float askNumber(GameState& state, Console& console, std::string& answerText, Rea
 
 void askHorse(GameState& state, Console& console, int number) {
     Player& player = state.player(number);
+    const std::string_view horseQuestion = betsTexts(state).horseQuestion;
     const ReaskPlace place{
         firstQuestionRow - 1 + number,
         questionColumn + textWidth(player.name) + textWidth(horseQuestion) + inputMarkWidth};
@@ -113,6 +152,7 @@ void askStake(GameState& state, Console& console, int number, int playerCount) {
         rosterEntry = state.dataList.readNext();
     }
     player.horseName = rosterEntry;
+    const std::string_view stakeQuestion = betsTexts(state).stakeQuestion;
     const ReaskPlace place{firstQuestionRow - 1 + playerCount + number,
                            questionColumn + textWidth(player.name) + textWidth(stakeQuestion) +
                                textWidth(player.horseName) + inputMarkWidth};

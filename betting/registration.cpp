@@ -10,6 +10,26 @@ namespace {
 constexpr PcColor registrationForeground = LightGreen;
 constexpr PcColor registrationBackground = Brown;
 
+struct RegistrationTexts {
+    // Asked through the line editor, which adds "? ".
+    std::string_view countQuestion;
+    // Followed by the player's number.
+    std::string_view namePrompt;
+    std::string_view longNameMessage;
+};
+
+constexpr RegistrationTexts italianRegistration{
+    .countQuestion = "Quanti giocatori (1-4)",
+    .namePrompt = "COME TI CHIAMI GIOC. ",
+    .longNameMessage = "Per favore,batti nomi con meno di 8 lettere.",
+};
+
+constexpr RegistrationTexts englishRegistration{
+    .countQuestion = "How many players (1-4)",
+    .namePrompt = "WHO ARE YOU, PLAYER",
+    .longNameMessage = "Names of 7 letters at most, please.",
+};
+
 constexpr int countRow = 10;
 constexpr int countColumn = 14;
 
@@ -17,18 +37,34 @@ constexpr int countColumn = 14;
 // leaves a blank row before the first name.
 constexpr int nameRowBefore = countRow + 1;
 constexpr int namePromptColumn = 10;
-constexpr std::string_view namePrompt = "COME TI CHIAMI GIOC. ";
 // The player's number as printed: a blank, one digit, a blank.
 constexpr int numberWidth = 3;
 // The "? " the line editor prints before the answer.
 constexpr int inputMarkWidth = 2;
-constexpr int nameColumn =
-    namePromptColumn + static_cast<int>(namePrompt.size()) + numberWidth + inputMarkWidth;
-constexpr std::size_t longestName = 7;
+constexpr int nameColumn(const RegistrationTexts& texts) {
+    return namePromptColumn + cellCount(texts.namePrompt) + numberWidth + inputMarkWidth;
+}
 
 constexpr int messageRow = 21;
 constexpr int messageColumn = 18;
-constexpr std::string_view longNameMessage = "Per favore,batti nomi con meno di 8 lettere.";
+
+// Each text stays within its field, and the longest name fits its row after the prompt.
+constexpr bool fits(const RegistrationTexts& texts) {
+    return fitsField(texts.countQuestion, italianRegistration.countQuestion) &&
+           fitsField(texts.namePrompt, italianRegistration.namePrompt) &&
+           fitsField(texts.longNameMessage, italianRegistration.longNameMessage) &&
+           nameColumn(texts) + static_cast<int>(longestName) - 1 <= 80;
+}
+static_assert(fits(italianRegistration));
+static_assert(fits(englishRegistration));
+static_assert(isPlainText(englishRegistration.countQuestion) &&
+              isPlainText(englishRegistration.namePrompt) &&
+              isPlainText(englishRegistration.longNameMessage));
+
+const RegistrationTexts& registrationTexts(const GameState& state) {
+    return textsIn(state.language(), italianRegistration, englishRegistration);
+}
+
 // Long enough to read the message; the screen then goes on by itself.
 constexpr double longNameMessageSeconds = 2.0;
 
@@ -38,7 +74,7 @@ GamePhase askPlayerCount(GameState& state, Console& console, Canvas&) {
     console.setColor(registrationForeground, registrationBackground);
     console.clearScreen();
     console.locate(countRow, countColumn);
-    const std::string playerCountAnswer = console.inputLine("Quanti giocatori (1-4)");
+    const std::string playerCountAnswer = console.inputLine(registrationTexts(state).countQuestion);
     state.answer = playerCountAnswer;
 
     // No game has begun yet, so an end by 0 here shows no standings.
@@ -64,6 +100,7 @@ GamePhase askPlayerCount(GameState& state, Console& console, Canvas&) {
 }
 
 GamePhase askPlayerNames(GameState& state, Console& console, Canvas& canvas) {
+    const RegistrationTexts& texts = registrationTexts(state);
     const int playerCount = roundHalfEven(state.playerCount);
     for (int number = 1; number <= playerCount; ++number) {
         // A refused name is asked again on this row even when a "Redo from start" has moved
@@ -72,19 +109,19 @@ GamePhase askPlayerNames(GameState& state, Console& console, Canvas& canvas) {
         for (;;) {
             console.locate(std::nullopt, namePromptColumn);
             console.setColor(registrationForeground, registrationBackground);
-            console.print({namePrompt, number});
+            console.print({texts.namePrompt, number});
             const std::string name = console.inputLine("");
 
             if (name.size() > longestName) {
                 console.beep();
                 console.setColor(Yellow, Red);
                 console.locate(messageRow, messageColumn);
-                console.print({longNameMessage});
+                console.print({texts.longNameMessage});
                 canvas.pause(longNameMessageSeconds);
                 console.setColor(registrationForeground, registrationBackground);
                 console.locate(messageRow, messageColumn);
-                console.print({Spc{static_cast<int>(longNameMessage.size())}});
-                console.locate(nameRow, nameColumn);
+                console.print({Spc{cellCount(texts.longNameMessage)}});
+                console.locate(nameRow, nameColumn(texts));
                 console.print({Spc{static_cast<int>(name.size())}});
                 console.locate(nameRow, 1);
                 continue;

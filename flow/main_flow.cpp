@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "betting/betting.h"
 #include "flow/screens.h"
@@ -18,8 +19,9 @@ void startUp(GameState& state, Console& console, Canvas& canvas) {
     state.titleOrnament = titleOrnamentCode;
 
     // F1 and F2 read as single characters everywhere; Ctrl+Break only ever beeps.
-    console.defineFunctionKey(1, std::string(1, f1KeyChar));
-    console.defineFunctionKey(2, std::string(1, f2KeyChar));
+    for (const MenuKey& key : {instructionsKey, playKey}) {
+        console.defineFunctionKey(key.functionKey, std::string(key.characters));
+    }
     console.trapBreak();
 
     canvas.randomize(startUpSeed(canvas.clockSeconds()));
@@ -83,16 +85,34 @@ void runPhases(GameState& state, Console& console, Canvas& canvas, const PhaseSt
     }
 }
 
-void runProgram(Machine& machine) {
+namespace {
+
+void runGame(Machine& machine, const LanguageChoice& choice) {
     Console console(machine);
     Canvas canvas(machine);
     GameState state;
+    state.setLanguage(choice());
     try {
         startUp(state, console, canvas);
-        runPhases(state, console, canvas);
+        runPhases(state, console, canvas,
+                  [&state, &choice](GamePhase, GamePhase) { state.setLanguage(choice()); });
     } catch (const ProgramClosed&) {
         // The front end has gone (window closed, test over): nothing is left to show.
     }
+}
+
+}  // namespace
+
+void runProgram(Machine& machine) {
+    runGame(machine, [] { return Language::Italian; });
+}
+
+Program gameProgram(Language language) {
+    return [language](Machine& machine) { runGame(machine, [language] { return language; }); };
+}
+
+Program gameProgramFollowing(LanguageChoice choice) {
+    return [choice = std::move(choice)](Machine& machine) { runGame(machine, choice); };
 }
 
 }  // namespace brivantelo

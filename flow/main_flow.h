@@ -28,7 +28,20 @@ using PhaseStep = std::function<void(GamePhase ran, GamePhase next)>;
 // at EndOfGame.
 void runPhases(GameState& state, Console& console, Canvas& canvas, const PhaseStep& step = {});
 
-// The whole program: start-up, then phases from Title until Quit (or the front end closes).
+// The whole program: start-up, then phases from Title until Quit (or the front end closes),
+// with the game's own Italian texts.
 void runProgram(Machine& machine);
+
+// The whole program with every text in `language`; Language::Italian gives runProgram. The
+// language changes nothing but the texts: the same keys give the same game in both.
+Program gameProgram(Language language);
+
+// The language a front end's player has chosen at this moment.
+using LanguageChoice = std::function<Language()>;
+
+// The whole program with its texts in the language `choice` names as each screen begins, for
+// a front end whose player may change it during a game: the screens after the change show
+// the new language.
+Program gameProgramFollowing(LanguageChoice choice);
 
 }  // namespace brivantelo

@@ -4,8 +4,11 @@
 #include <array>
 #include <cassert>
 #include <string>
+#include <string_view>
 
+#include "console/keyboard.h"
 #include "game/data_list.h"
+#include "game/texts.h"
 
 namespace brivantelo {
 
@@ -14,14 +17,28 @@ constexpr float startX = 10;
 constexpr float finishX = 315;
 constexpr int maxPlayers = 4;
 constexpr int horseCount = 5;
+// Every horse name is as long, with its trailing blanks; a player's name is at most this long.
+constexpr int horseNameWidth = 14;
+constexpr std::size_t longestName = 7;
 static_assert(DataList::horseNameCount == horseCount);
 // `winner` while no horse has finished: the slot after the horses', which always holds 0.
 constexpr int noWinner = horseCount + 1;
 
-// The characters F1 and F2 are defined to deliver at start-up, so that the menu reads them as
-// it reads any other key (Ctrl+Z and » give the same).
-constexpr char f1KeyChar = '\x1a';
-constexpr char f2KeyChar = '\xaf';
+// The menu's keys, each as the menu names it on the screen (in every language) and as the
+// program reads it: any one of `characters`. F1 and F2 are defined at start-up to deliver
+// their character, so that the menu reads them as it reads any other key (Ctrl+Z and » give
+// the same).
+struct MenuKey {
+    std::string_view name;
+    std::string_view characters;
+    // The function key defined to deliver the character; 0 for a key that types it.
+    int functionKey = 0;
+};
+constexpr MenuKey instructionsKey{"F1", "\x1a", 1};
+constexpr MenuKey playKey{"F2", "\xaf", 2};
+constexpr MenuKey leaveKey{"Esc", "\x1b"};
+constexpr MenuKey soundKey{"S", "Ss"};
+static_assert(leaveKey.characters[0] == keyChar::esc);
 
 enum class GamePhase {
     Title,
@@ -82,6 +99,16 @@ struct GameState {
         return players[number - 1];
     }
     bool isSoundOn() const { return soundOn == -1; }
+
+    // Every screen shows its texts in this language; Italian unless chosen otherwise.
+    Language language() const { return language_; }
+    void setLanguage(Language language) {
+        language_ = language;
+        dataList.setLanguage(language);
+    }
+
+  private:
+    Language language_ = Language::Italian;
 };
 
 // The two poses of the horse sprite, as shape strings.

@@ -51,27 +51,41 @@ constexpr float gallopHighHz = 500;
 constexpr float gallopLowHz = 200;
 constexpr float gallopToneTicks = 0.5f;
 
-// The countdown's words, both as long, at the top of the page.
-constexpr std::string_view readyWord = "Pronti ...";
-constexpr std::string_view goWord = "Via !!!!!!";
-static_assert(readyWord.size() == goWord.size());
+// The countdown's words at the top of the page.
+struct CountdownTexts {
+    std::string_view ready;
+    std::string_view go;
+};
+constexpr CountdownTexts italianCountdown{.ready = "Pronti ...", .go = "Via !!!!!!"};
+constexpr CountdownTexts englishCountdown{.ready = "Ready ... ", .go = "Go !!!!!!!"};
 constexpr int countdownRow = 1;
 constexpr int countdownColumn = 15;
+
+// Both words are as long, so the second covers the first, and as long in every language:
+// the cells they paint over the markers, mended after them, make the same page.
+constexpr bool fits(const CountdownTexts& texts) {
+    return cellCount(texts.ready) == cellCount(italianCountdown.ready) &&
+           cellCount(texts.go) == cellCount(italianCountdown.ready);
+}
+static_assert(fits(italianCountdown));
+static_assert(fits(englishCountdown));
+static_assert(isPlainText(englishCountdown.ready) && isPlainText(englishCountdown.go));
 constexpr float readySeconds = 3;
 constexpr float goSeconds = 1;
 // How far down the mended marker tops are drawn again.
 constexpr float mendedMarkerBottom = 12;
 
 void countDown(GameState& state, Console& console, Canvas& canvas) {
+    const CountdownTexts& texts = textsIn(state.language(), italianCountdown, englishCountdown);
     console.locate(countdownRow, countdownColumn);
-    console.println({readyWord});
+    console.println({texts.ready});
     canvas.timedWait(readySeconds);
     console.locate(countdownRow, countdownColumn);
-    console.println({goWord});
+    console.println({texts.go});
     canvas.timedWait(goSeconds);
-    const int wordLength = static_cast<int>(goWord.size());
+    const int wordLength = cellCount(texts.go);
     console.locate(countdownRow, countdownColumn);
-    console.println({std::string(goWord.size(), ' ')});
+    console.println({std::string(static_cast<std::size_t>(wordLength), ' ')});
     // The word's cells have painted over the tops of the markers under it (x 125, 157, 189).
     const float wordLeft = race::cellLeft(countdownColumn);
     const float wordRight = race::cellLeft(countdownColumn + wordLength) - 1;

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include "console/pc_colors.h"
 #include "race/private/course.h"
@@ -78,11 +79,30 @@ void drawCourse(GameState& state, Console& console, Canvas& canvas) {
     console.println({upArrow});
 }
 
+// The start message, on the betting screen under its questions.
+struct CourseTexts {
+    std::string_view startMessage;
+};
+constexpr CourseTexts italianCourse{
+    .startMessage = "I cavalli sono sulla linea di partenza.Premi un tasto per farli partire.",
+};
+constexpr CourseTexts englishCourse{
+    .startMessage = "The horses are under starter's orders. Press a key to let them go!",
+};
+constexpr Place startMessagePlace{14, 5};
+
+constexpr bool fits(const CourseTexts& texts) {
+    return fitsField(texts.startMessage, italianCourse.startMessage);
+}
+static_assert(fits(italianCourse));
+static_assert(fits(englishCourse));
+static_assert(isPlainText(englishCourse.startMessage));
+
 }  // namespace
 
 void drawRaceCourse(GameState& state, Console& console, Canvas& canvas) {
-    console.locate(14, 5);
-    console.println({"I cavalli sono sulla linea di partenza.Premi un tasto per farli partire."});
+    console.locate(startMessagePlace.row, startMessagePlace.column);
+    console.println({textsIn(state.language(), italianCourse, englishCourse).startMessage});
     console.waitForKey();
 
     // The finish word follows the horse names in the data list.

@@ -1,5 +1,6 @@
 #include <cassert>
 #include <string>
+#include <string_view>
 
 #include "console/pc_colors.h"
 #include "settlement/settlement.h"
@@ -10,6 +11,23 @@ namespace {
 constexpr const char* winningTune = "p10l8gp12ggl5gl10efgefgefl1g";
 constexpr float payoutFactor = 6;
 constexpr float resultSeconds = 2.5F;
+
+// The winner line: this text, then the winner's name in its own colours.
+struct ResultTexts {
+    std::string_view winnerLead;
+};
+constexpr ResultTexts italianResult{.winnerLead = "Ha vinto "};
+constexpr ResultTexts englishResult{.winnerLead = "And it's "};
+constexpr Place winnerLinePlace{13, 12};
+
+// The name follows the lead where the Italian puts it, and ends on its 40-column row.
+constexpr bool fits(const ResultTexts& texts) {
+    return fitsField(texts.winnerLead, italianResult.winnerLead) &&
+           endsWithinRow(winnerLinePlace.column + cellCount(texts.winnerLead), horseNameWidth, 40);
+}
+static_assert(fits(italianResult));
+static_assert(fits(englishResult));
+static_assert(isPlainText(englishResult.winnerLead));
 
 }  // namespace
 
@@ -29,8 +47,8 @@ GamePhase settleRace(GameState& state, Console& console, Canvas& canvas) {
     for (int item = 0; item < winner; ++item) {
         winnerName = state.dataList.readNext();
     }
-    console.locate(13, 12);
-    console.print({"Ha vinto "});
+    console.locate(winnerLinePlace.row, winnerLinePlace.column);
+    console.print({textsIn(state.language(), italianResult, englishResult).winnerLead});
     console.setColor(Yellow + Blink, Cyan);
     console.println({winnerName});
 

@@ -1,5 +1,6 @@
 #include <cassert>
 #include <string>
+#include <string_view>
 
 #include "console/cp437.h"
 #include "console/pc_colors.h"
@@ -79,19 +80,41 @@ bool drawPattern(Console& console) {
     return true;
 }
 
-void drawHeading(Console& console) {
+// The heading's frame, around its title.
+constexpr const char* headingTop = "╔═════════════════════════════════════════╗";
+constexpr const char* headingSide = "║";
+constexpr const char* headingBottom = "╚═╦═════════════════════════════════════╦═╝";
+
+struct StandingsTexts {
+    // Between the frame's sides.
+    std::string_view title;
+};
+// The title is English in the game already, and stays as it is.
+constexpr StandingsTexts italianStandings{.title = "     H O R S E               C A S H     "};
+constexpr StandingsTexts englishStandings = italianStandings;
+
+// The title fills the frame from side to side.
+constexpr bool fits(const StandingsTexts& texts) {
+    return cellCount(texts.title) + 2 == cellCount(headingTop) &&
+           cellCount(headingBottom) == cellCount(headingTop);
+}
+static_assert(fits(italianStandings));
+static_assert(fits(englishStandings) && isPlainText(englishStandings.title));
+
+void drawHeading(const GameState& state, Console& console) {
     console.setColor(Yellow, LightGreen);
-    const char* const heading[] = {
-        "╔═════════════════════════════════════════╗",
-        "║     H O R S E               C A S H     ║",
-        "╚═╦═════════════════════════════════════╦═╝",
+    const std::string side = cp437::fromUtf8(headingSide);
+    const StandingsTexts& texts = textsIn(state.language(), italianStandings, englishStandings);
+    const std::string heading[] = {
+        cp437::fromUtf8(headingTop),
+        side + cp437::fromUtf8(texts.title) + side,
+        cp437::fromUtf8(headingBottom),
     };
     int row = headingRow;
-    for (const char* line : heading) {
+    for (const std::string& line : heading) {
         console.locate(row++, headingColumn);
-        console.println({cp437::fromUtf8(line)});
+        console.println({line});
     }
-    const std::string side = cp437::fromUtf8("║");
     for (row = bodyTopRow; row <= bodyBottomRow; ++row) {
         console.locate(row, bodySideColumn);
         console.print({side});
@@ -147,7 +170,7 @@ void showCashStandings(GameState& state, Console& console, Canvas& canvas) {
     if (!drawPattern(console)) {
         return;
     }
-    drawHeading(console);
+    drawHeading(state, console);
 
     const int playerCount = roundHalfEven(state.playerCount);
     for (int number = 1; number <= playerCount; ++number) {
