@@ -118,6 +118,19 @@ fi
 for option in record replay continue; do
     expect 2 "--$option needs a file name" "$game" --$option=
 done
+
+# The language is the texts' alone: a game recorded in Italian, played back in English,
+# shows English screens and comes to the same standings, cash and names.
+one_race=$(dirname "$0")/recordings/one_race.txt
+expect 0 'Ugo, which horse will you back' "$game" --headless --replay="$one_race" --at=2000 --lang=en
+expect 2 'the language is it or en: fr' "$game" --lang=fr
+italian=$("$game" --headless --replay="$one_race" --at=30000 --lang=it)
+english=$("$game" --headless --replay="$one_race" --at=30000 --lang=en)
+if [ "$italian" != "$english" ] || ! printf '%s\n' "$english" | grep -q '400\$'; then
+    echo "FAIL: the standings differ with the language:"
+    printf '%s\n' "$italian" "$english"
+    failures=$((failures + 1))
+fi
 rm -rf "$kept"
 
 # A display named but not answering is no display: never a window nobody sees.
