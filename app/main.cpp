@@ -552,6 +552,7 @@ std::optional<brivantelo::Program> replayed(const Options& options, const brivan
     brivantelo::Playback playback;
     playback.speed = headless ? 0 : options.speed.value_or(1);
     playback.viewerControls = !headless;
+    playback.statusInEnglish = options.language == brivantelo::Language::English;
     if (headless) {
         playback.stopAtMilliseconds =
             options.atMilliseconds.value_or(recording->lastKeyMilliseconds());

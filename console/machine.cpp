@@ -142,8 +142,13 @@ std::string replayStatusText(const ReplayStatus& status) {
     if (!status.replaying) {
         return {};
     }
-    return "Replica " + std::to_string(status.speed) + "\u00d7" +
-           (status.paused ? " \u00b7 in pausa" : "") +
+    const std::string speed = std::to_string(status.speed) + "\u00d7";
+    if (status.inEnglish) {
+        return "Replay " + speed + (status.paused ? " \u00b7 paused" : "") +
+               " \u00b7 Space: pause \u00b7 +/-: speed \u00b7 Tab: play from here \u00b7 Esc: "
+               "leave";
+    }
+    return "Replica " + speed + (status.paused ? " \u00b7 in pausa" : "") +
            " \u00b7 Spazio: pausa \u00b7 +/-: velocit\u00e0 \u00b7 Tab: gioca da qui \u00b7 Esc: "
            "esci";
 }

@@ -102,11 +102,14 @@ struct ReplayStatus {
     bool replaying = false;
     int speed = 1;
     bool paused = false;
+    // The viewer reads the game's texts in English: so is the line.
+    bool inEnglish = false;
 
     bool operator==(const ReplayStatus&) const = default;
 };
 
-// One line for a viewer: "Replica 4×", "Replica 4× · in pausa", with the keys.
+// One line for a viewer: "Replica 4×", "Replica 4× · in pausa", with the keys (in English
+// "Replay 4×", "Replay 4× · paused").
 std::string replayStatusText(const ReplayStatus& status);
 
 class Machine {

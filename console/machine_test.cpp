@@ -203,5 +203,29 @@ TEST(IdleProgram, AWaitWithATimeLimitEndsOnTimeAfterASleep) {
     EXPECT_DOUBLE_EQ(sleeping.endSeconds, 0.3);
 }
 
+// A replay's viewer reads its speed, whether it is paused and its keys, in the language the
+// game is read in; nothing while no replay is shown.
+TEST(ReplayStatus, SaysTheSpeedThePauseAndTheKeysInTheViewersLanguage) {
+    struct Shown {
+        ReplayStatus status;
+        std::string text;
+    };
+    const Shown cases[] = {
+        {{}, ""},
+        {{false, 4, true, true}, ""},
+        {{true, 4, false, false},
+         "Replica 4× · Spazio: pausa · +/-: velocità · Tab: gioca da qui · Esc: esci"},
+        {{true, 1, true, false},
+         "Replica 1× · in pausa · Spazio: pausa · +/-: velocità · Tab: gioca da qui · Esc: esci"},
+        {{true, 100, false, true},
+         "Replay 100× · Space: pause · +/-: speed · Tab: play from here · Esc: leave"},
+        {{true, 2, true, true},
+         "Replay 2× · paused · Space: pause · +/-: speed · Tab: play from here · Esc: leave"},
+    };
+    for (const Shown& c : cases) {
+        EXPECT_EQ(replayStatusText(c.status), c.text);
+    }
+}
+
 }  // namespace
 }  // namespace brivantelo

@@ -574,7 +574,8 @@ class PlaybackFrontEnd : public FrontEnd {
     }
 
     void showStatus(Machine& machine) const {
-        machine.replay = {true, static_cast<int>(std::lround(speed_)), paused_};
+        machine.replay = {true, static_cast<int>(std::lround(speed_)), paused_,
+                          playback_.statusInEnglish};
     }
 
     // A paused replay's front end wakes this often by itself (model seconds).
@@ -1019,7 +1020,8 @@ Program replayedProgram(Program program, Recording recording, Playback playback)
                                   playback, stop);
         frontEnd.takeOverInto(recorder ? &*recorder : nullptr);
         if (playback.speed > 0) {
-            machine.replay = {true, static_cast<int>(std::lround(playback.speed)), false};
+            machine.replay = {true, static_cast<int>(std::lround(playback.speed)), false,
+                              playback.statusInEnglish};
         }
         runRecorded(
             machine, frontEnd, program, recorder ? &*recorder : nullptr,

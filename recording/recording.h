@@ -186,6 +186,8 @@ struct Playback {
     // The game so far is recorded into this as it is played back (a header already written),
     // and the game taken over with Tab goes on in it.
     RecordingWriter* recordInto = nullptr;
+    // The viewer's line beside the screen is in English (see ReplayStatus).
+    bool statusInEnglish = false;
 };
 
 // The speeds + and - step through.
