@@ -40,9 +40,30 @@ EM_JS(char*, brivantelo_page_kept_text, (), {
 EM_JS(void, brivantelo_page_kept_refused, (int line, const char* what), {
     brivanteloKept.refused(line, UTF8ToString(what));
 });
+
+// 1 when the player has chosen English with the page's control (kept in the browser's
+// storage as "brivantelo-language"); Italian otherwise, and wherever the storage is shut.
+EM_JS(int, brivantelo_page_language, (), {
+    try {
+        return window.localStorage.getItem('brivantelo-language') === 'en' ? 1 : 0;
+    } catch (refused) {
+        return 0;
+    }
+});
 // clang-format on
 
 namespace {
+
+brivantelo::Language chosenLanguage() {
+    return brivantelo_page_language() == 1 ? brivantelo::Language::English
+                                           : brivantelo::Language::Italian;
+}
+
+// The game, its screens in the language the page's control names as each one begins: a
+// change shows from the next screen on, and changes nothing else.
+brivantelo::Program game() {
+    return brivantelo::gameProgramFollowing(chosenLanguage);
+}
 
 // A text the page handed over (malloc'd), or nothing.
 std::optional<std::string> pageText(char* text) {
@@ -56,8 +77,8 @@ std::optional<std::string> pageText(char* text) {
 
 int continued(std::string text, brivantelo::Recording recording) {
     brivantelo::web::PageRecording own(std::move(text));
-    return brivantelo::runInBrowser(
-        brivantelo::continuedProgram(brivantelo::runProgram, std::move(recording), own), &own);
+    return brivantelo::runInBrowser(brivantelo::continuedProgram(game(), std::move(recording), own),
+                                    &own);
 }
 
 // A replay, with the viewer's keys; the game is recorded anew as it is played back, so that
@@ -69,9 +90,9 @@ int replayed(brivantelo::Recording recording) {
     brivantelo::Playback playback;
     playback.viewerControls = true;
     playback.recordInto = &mirror;
+    playback.statusInEnglish = chosenLanguage() == brivantelo::Language::English;
     return brivantelo::runInBrowser(
-        brivantelo::replayedProgram(brivantelo::runProgram, std::move(recording), playback),
-        &mirror);
+        brivantelo::replayedProgram(game(), std::move(recording), playback), &mirror);
 }
 
 }  // namespace
@@ -103,5 +124,5 @@ int main() {
         }
     }
     brivantelo::web::PageRecording own;
-    return brivantelo::runInBrowser(brivantelo::recordedProgram(brivantelo::runProgram, own), &own);
+    return brivantelo::runInBrowser(brivantelo::recordedProgram(game(), own), &own);
 }
