@@ -19,26 +19,7 @@ constexpr double pumpPresentSeconds = 1.0 / 60.0;
 // longer than this.
 constexpr double maxInputHoldSeconds = 1.0;
 
-// The private mode in which a terminal shows a frame at once (synchronized output); the
-// start-up queries ask whether it is known.
-constexpr int synchronizedOutputMode = 2026;
-
 }  // namespace
-
-const char startupQueries[] =
-    "\x1b[?u"
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-    "\x1b[16t"
-    "\x1b[?2026$p"
-    "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
-    "\x1bP+q524742;5463\x1b\\"
-    "\x1b[>0q"
-    "\x1b[c";
-
-bool showsDoubleWidthLines(std::string_view terminalName) {
-    // Only where they were seen to: xterm.
-    return terminalName.starts_with("XTerm(");
-}
 
 ColorMode chooseColorMode(TerminalOptions::Colors colors, const char* colorTerm, const char* term) {
     switch (colors) {
@@ -72,11 +53,6 @@ DrawnArea drawnArea(int columns, int rows) {
     return {std::min(columns, maxDrawnColumns), std::min(rows, maxDrawnRows)};
 }
 
-bool plausibleCellSize(int cellWidth, int cellHeight) {
-    return cellWidth >= minCellWidth && cellWidth <= maxCellWidth && cellHeight >= minCellHeight &&
-           cellHeight <= maxCellHeight;
-}
-
 std::optional<ImagePlacement> placeImage(int columns, int rows, int cellWidth, int cellHeight) {
     // A cell size no terminal has is a bad answer: the page is then drawn in cells.
     if (!plausibleCellSize(cellWidth, cellHeight) || columns <= 0 || rows <= 1) {
@@ -105,35 +81,17 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalSession& session, const TerminalOptio
       options_(options),
       sound_(
           chooseSoundOutput(options.sound, std::getenv("SSH_CONNECTION"), std::getenv("SSH_TTY"))),
-      writer_(chooseColorMode(options.colors, std::getenv("COLORTERM"), std::getenv("TERM"))) {
+      writer_(chooseColorMode(options.colors, std::getenv("COLORTERM"), std::getenv("TERM"))),
+      start_(session.runningSeconds()) {
     writer_.setAscii(options.charset == TerminalOptions::Charset::Ascii);
     size_ = session_.size();
     if (size_.columns > 0 && size_.pixelWidth > 0 && size_.rows > 0 && size_.pixelHeight > 0) {
         capabilities_.cellWidth = size_.pixelWidth / size_.columns;
         capabilities_.cellHeight = size_.pixelHeight / size_.rows;
     }
-    // The Linux console prints APC and DCS strings as text, so it is asked neither about
-    // images nor about colours.
-    const char* term = std::getenv("TERM");
-    const bool linuxConsole = term != nullptr && std::strncmp(term, "linux", 5) == 0;
-    // tmux and screen take an APC string for the pane's title (and pass no kitty images on):
-    // inside them the image query is not sent.
-    const bool multiplexer = std::getenv("TMUX") != nullptr || std::getenv("STY") != nullptr ||
-                             (term != nullptr && (std::strncmp(term, "screen", 6) == 0 ||
-                                                  std::strncmp(term, "tmux", 4) == 0));
-    std::string queries = startupQueries;
-    for (const char* string : {"\x1b_G", "\x1bP$q", "\x1bP+q"}) {
-        if (linuxConsole || (multiplexer && string[1] == '_')) {
-            const std::size_t start = queries.find(string);
-            queries.erase(start, queries.find("\x1b\\", start) + 2 - start);
-        }
-    }
-    // Nor about its name: its answer would be a DCS string, and older consoles print what
-    // follows a '>' they do not know.
-    if (linuxConsole) {
-        queries.erase(queries.find("\x1b[>0q"), 5);
-    }
-    output(queries);
+    const QueryEnvironment environment = queryEnvironment();
+    const bool linuxConsole = terminalKind(environment) == TerminalKind::LinuxConsole;
+    output(queriesFor(environment));
     decoder_.awaitReplies(realSeconds());
     // Sixteen colours are the terminal's own, often far from the PC's: they are set to the
     // PC's for the game, and the way out gives the terminal its own back.
@@ -144,8 +102,8 @@ TerminalFrontEnd::TerminalFrontEnd(TerminalSession& session, const TerminalOptio
 
 TerminalFrontEnd::~TerminalFrontEnd() = default;
 
-double TerminalFrontEnd::realSeconds() const {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+double TerminalFrontEnd::realSeconds() {
+    return session_.runningSeconds() - start_;
 }
 
 void TerminalFrontEnd::output(std::string_view bytes) {
@@ -156,7 +114,7 @@ void TerminalFrontEnd::output(std::string_view bytes) {
     }
 }
 
-double TerminalFrontEnd::modelSeconds() const {
+double TerminalFrontEnd::modelSeconds() {
     return realSeconds() - frozenSeconds_;
 }
 
@@ -356,44 +314,19 @@ bool TerminalFrontEnd::apply(const std::vector<InputEvent>& events, Machine& mac
 }
 
 void TerminalFrontEnd::takeReply(const TerminalReply& reply) {
-    const auto value = [&](std::size_t i) { return i < reply.values.size() ? reply.values[i] : 0; };
-    switch (reply.kind) {
-        case TerminalReply::Kind::PrimaryAttributes:
-            capabilities_.sixel =
-                std::find(reply.values.begin(), reply.values.end(), 4) != reply.values.end();
-            break;
-        case TerminalReply::Kind::KittyKeyboard:
-            if (!capabilities_.kittyKeyboard) {
-                capabilities_.kittyKeyboard = true;
-                session_.setKittyKeyboardPushed();
-                decoder_.setKittyKeyboard();
-            }
-            break;
-        case TerminalReply::Kind::DirectColor:
-            // A terminal that keeps a 24-bit colour gets the PC's colours exactly.
-            if (reply.ok && options_.colors == TerminalOptions::Colors::Auto &&
-                writer_.colorMode() != ColorMode::TrueColor) {
-                writer_.setColorMode(ColorMode::TrueColor);
-            }
-            break;
-        case TerminalReply::Kind::KittyGraphics:
-            capabilities_.kittyGraphics = reply.ok;
-            break;
-        case TerminalReply::Kind::CellSize:
-            if (plausibleCellSize(value(1), value(0))) {
-                capabilities_.cellHeight = value(0);
-                capabilities_.cellWidth = value(1);
-            }
-            break;
-        case TerminalReply::Kind::TerminalName:
-            capabilities_.doubleWidthLines = showsDoubleWidthLines(reply.text);
-            break;
-        case TerminalReply::Kind::ModeReport:
-            if (value(0) == synchronizedOutputMode && (value(1) == 1 || value(1) == 2)) {
-                capabilities_.synchronizedOutput = true;
-                writer_.setSynchronizedOutput(true);
-            }
-            break;
+    const bool hadKittyKeyboard = capabilities_.kittyKeyboard;
+    applyReply(capabilities_, reply);
+    if (capabilities_.kittyKeyboard && !hadKittyKeyboard) {
+        session_.setKittyKeyboardPushed();
+        decoder_.setKittyKeyboard();
+    }
+    // A terminal that keeps a 24-bit colour gets the PC's colours exactly.
+    if (capabilities_.directColor && options_.colors == TerminalOptions::Colors::Auto &&
+        writer_.colorMode() != ColorMode::TrueColor) {
+        writer_.setColorMode(ColorMode::TrueColor);
+    }
+    if (capabilities_.synchronizedOutput) {
+        writer_.setSynchronizedOutput(true);
     }
     shown_.repaint = true;
 }

@@ -10,10 +10,12 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -42,21 +44,27 @@ struct Session {
     Session() { machine.attach(&frontEnd); }
     ~Session() { machine.attach(nullptr); }
 
-    // The terminal answers the start-up queries; the program takes the answers in.
+    // The terminal answers the start-up queries (their last is the primary attributes'); the
+    // program takes the answers in.
     std::string start(const std::string& answers) {
-        std::string sent = pty.output();
+        std::string sent = pty.outputUntil("\x1b[c");
         pty.answer(answers);
         machine.wait(0.03);
         return sent + pty.output();
     }
-    std::string drawCourse() {
+    // What the program sends once each of `texts` has come, and whatever follows at once.
+    std::string sentWith(std::initializer_list<std::string_view> texts) {
+        const std::string sent = pty.outputUntil(texts, [this] { machine.wait(0.01); });
+        return sent + pty.output();
+    }
+    // The course, sent with each of `texts`.
+    std::string drawCourse(std::initializer_list<std::string_view> texts) {
         canvas.enterGraphics();
         canvas.setGraphicsColors(10, 0);
         console.clearScreen();
         canvas.drawLine(29, 1, 29, 176, 1);
         canvas.drawLine(1, 64, 320, 64, 1);
-        machine.wait(0.03);
-        return pty.output();
+        return sentWith(texts);
     }
 };
 
@@ -308,6 +316,9 @@ TEST(TerminalFrontEnd, DrawsWhenThePictureOrItsPlaceChanges) {
 // string for the title; the Linux console, which prints APC and DCS strings as text, is
 // asked neither about images nor about colours, its capabilities or its name.
 TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
+    const std::string everyQuery =
+        "\x1b[?u\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[?2026$p"
+        "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1bP+q524742;5463\x1b\\\x1b[>0q\x1b[c";
     const std::string imageQuery = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
     const std::string colourQuery = "\x1bP$qm\x1b\\";
     const std::string capabilityQuery = "\x1bP+q524742;5463\x1b\\";
@@ -342,7 +353,7 @@ TEST(TerminalFrontEnd, TakesTheTerminalAndGivesItBack) {
         SCOPED_TRACE(c.what);
         const TestEnvironment plain = test::plainTerminal(c.term);
         const TestEnvironment multiplexer{{"TMUX", c.tmux}, {"STY", c.sty}};
-        std::string queries = startupQueries;
+        std::string queries = everyQuery;
         for (const std::string& query : c.leftOut) {
             queries.erase(queries.find(query), query.size());
         }
@@ -388,12 +399,12 @@ TEST(TerminalFrontEnd, SetsSixteenColoursToThePcsAndGivesThemBack) {
         Machine machine;
         machine.attach(&frontEnd);
         pty.answer("\x1b[?62;22c");
-        machine.wait(0.03);
-        sent = pty.output();
+        sent = pty.outputUntil(paletteSequence(false), [&] { machine.wait(0.01); });
         machine.attach(nullptr);
     }
     EXPECT_NE(sent.find(paletteSequence(false)), std::string::npos);
-    EXPECT_NE(pty.output().find("\x1b]104\x1b\\"), std::string::npos);
+    // The restore reaches the terminal in its own time.
+    EXPECT_NE(pty.outputUntil("\x1b]104\x1b\\").find("\x1b]104\x1b\\"), std::string::npos);
 }
 
 // A terminal that keeps a 24-bit colour (its DECRQSS answer) is drawn in 24-bit colour, even
@@ -415,8 +426,9 @@ TEST(TerminalFrontEnd, TakesDirectColourWhereTheTerminalKeepsIt) {
         console.setColor(Brown, Blue);
         console.clearScreen();
         console.print({"brown"});
-        machine.wait(0.03);
-        const std::string out = pty.output();
+        const std::string out = pty.outputUntil({"brown", keeps ? "38;2;170;85;0" : "38;5;"}, [&] {
+            machine.wait(0.01);
+        }) + pty.output();
         EXPECT_EQ(out.find("38;2;170;85;0") != std::string::npos, keeps) << out;
         EXPECT_EQ(out.find("38;5;") != std::string::npos, !keeps) << out;
         machine.attach(nullptr);
@@ -521,15 +533,15 @@ constexpr const char* borderFromTheCorner = "\x1b[2J\x1b[38;2;85;255;85;48;2;85;
 TEST(TerminalFrontEnd, ShowsThePageAsSixelsWhenTheTerminalAnswersWithThem) {
     Session session;
     session.start("\x1b[6;16;8t\x1b[?62;4;22c");
-    const std::string course = session.drawCourse();
+    const std::string course =
+        session.drawCourse({"\x1b[7;21H\x1bP0;1;0q\"1;1;320;200", borderFromTheCorner});
     // 80 × 8 by 24 × 16 pixels hold the page once; 40 × 13 cells in the middle.
     EXPECT_NE(course.find("\x1b[7;21H\x1bP0;1;0q\"1;1;320;200"), std::string::npos);
     EXPECT_NE(course.find(borderFromTheCorner), std::string::npos) << course.substr(0, 200);
     // A step that changes the top cell row sends the band of its changed cells only: x 100 to
     // 110 are cells 12 and 13 of the image, y 2 the first six-pixel band.
     session.canvas.drawLine(100, 2, 110, 2, 2);
-    session.machine.wait(0.03);
-    const std::string step = session.pty.output();
+    const std::string step = session.sentWith({"\x1b[7;33H\x1bP0;1;0q\"1;1;16;6#"});
     EXPECT_NE(step.find("\x1b[7;33H\x1bP0;1;0q\"1;1;16;6#"), std::string::npos) << step;
     EXPECT_EQ(step.find("\x1bP", step.find("\x1bP") + 1), std::string::npos);
     EXPECT_LT(step.size(), 2000u);
@@ -548,7 +560,7 @@ TEST(TerminalFrontEnd, BelievesNoAbsurdCellSize) {
     for (const auto& c : cases) {
         Session session;
         session.start(c.answers);
-        const std::string course = session.drawCourse();
+        const std::string course = session.drawCourse({c.image});
         EXPECT_NE(course.find(c.image), std::string::npos) << c.answers;
         EXPECT_LT(course.size(), 200'000u) << c.answers;
     }
@@ -557,7 +569,8 @@ TEST(TerminalFrontEnd, BelievesNoAbsurdCellSize) {
 TEST(TerminalFrontEnd, PrefersKittyImagesWhereTheTerminalHasThem) {
     Session session;
     session.start("\x1b[?1u\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?2026;2$y\x1b[?62;4c");
-    const std::string course = session.drawCourse();
+    const std::string course = session.drawCourse(
+        {"\x1b[7;21H\x1b_Ga=d,d=I,q=2,i=7100\x1b\\", borderFromTheCorner, "\x1b[?2026l"});
     // The page goes whole, compressed, at the image's corner.
     EXPECT_NE(course.find("\x1b[7;21H\x1b_Ga=d,d=I,q=2,i=7100\x1b\\"
                           "\x1b_Ga=T,f=24,o=z,q=2,C=1,s=320,v=200,i=7100,"),
@@ -569,8 +582,8 @@ TEST(TerminalFrontEnd, PrefersKittyImagesWhereTheTerminalHasThem) {
     // A step sends the tiles it touched over it: x 100 to 110 are in the tile of cells 12
     // and 13, the seventh of the top row.
     session.canvas.drawLine(100, 2, 110, 2, 2);
-    session.machine.wait(0.03);
-    const std::string step = session.pty.output();
+    const std::string step =
+        session.sentWith({"\x1b[7;33H\x1b_Ga=d,d=I,q=2,i=7107\x1b\\", "\x1b[?2026l"});
     EXPECT_NE(step.find("\x1b[7;33H\x1b_Ga=d,d=I,q=2,i=7107\x1b\\"
                         "\x1b_Ga=T,f=24,o=z,q=2,C=1,s=16,v=16,i=7107,z=1,"),
               std::string::npos)
@@ -601,22 +614,25 @@ TEST(TerminalFrontEnd, DrawsFortyColumnsInDoubleWidthLinesWhereTheTerminalShowsT
         session.console.setWidth(40);
         session.console.locate(13, 11);
         session.console.print({"Ha vinto"});
-        session.machine.wait(0.03);
-        const std::string out = session.pty.output();
+        const std::string out = session.sentWith({c.doubleWidth ? "Ha vinto" : "H a   v i n t o"});
         EXPECT_EQ(out.find("\x1b[1H\x1b#6") != std::string::npos, c.doubleWidth) << out;
         EXPECT_EQ(out.find("Ha vinto") != std::string::npos, c.doubleWidth) << out;
         EXPECT_EQ(out.find("H a   v i n t o") != std::string::npos, !c.doubleWidth) << out;
         // Back to 80 columns, the lines are single again.
         session.console.setWidth(80);
-        session.machine.wait(0.03);
-        EXPECT_EQ(session.pty.output().find("\x1b[1H\x1b#5") != std::string::npos, c.doubleWidth);
+        if (c.doubleWidth) {
+            EXPECT_NE(session.sentWith({"\x1b[1H\x1b#5"}).find("\x1b[1H\x1b#5"), std::string::npos);
+        } else {
+            session.machine.wait(0.03);
+            EXPECT_EQ(session.pty.output().find("\x1b[1H\x1b#5"), std::string::npos);
+        }
     }
 }
 
 TEST(TerminalFrontEnd, DrawsThePageInCellsWithoutImages) {
     Session session;
     session.start("\x1b[?62;22c");
-    const std::string course = session.drawCourse();
+    const std::string course = session.drawCourse({"┼"});
     EXPECT_EQ(course.find("\x1bP"), std::string::npos);
     EXPECT_EQ(course.find("\x1b_G"), std::string::npos);
     EXPECT_NE(course.find("┼"), std::string::npos);
@@ -631,8 +647,7 @@ TEST(TerminalFrontEnd, FeedsKeysInAndRingsTheBellForEveryBeep) {
     EXPECT_EQ(session.machine.keyboard.take(), std::string("\0;", 2));
     EXPECT_EQ(session.machine.keyboard.take(), "\x8a");
     EXPECT_EQ(session.machine.sound.beeps().size(), 1u);
-    session.machine.wait(0.03);
-    const std::string out = session.pty.output();
+    const std::string out = session.sentWith({"\a"});
     EXPECT_EQ(std::count(out.begin(), out.end(), '\a'), 1) << out;
 }
 
@@ -750,7 +765,7 @@ TEST(TerminalFrontEnd, ASlowTerminalNeverHoldsTheGameUpAndGetsTheNewestFrame) {
     }
     session.pty.stall(false);
     session.machine.wait(0.5);
-    const std::string out = session.pty.output();
+    const std::string out = session.sentWith({frameMark(frames)});
     EXPECT_LT(out.size(), 4 * frameSent.size()) << "frames the terminal missed were sent";
     EXPECT_NE(out.find(frameMark(frames)), std::string::npos) << "the newest frame was not sent";
     EXPECT_EQ(out.find(frameMark(frames - 1)), std::string::npos);

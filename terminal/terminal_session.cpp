@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,8 @@ struct RestoreState {
     volatile std::sig_atomic_t continues = 0;
     // How the program was asked to end (a TerminalSession::Ending), the first way only.
     volatile std::sig_atomic_t ending = 0;
+    // A session owns the handlers and this record from its start to its end: one at a time.
+    bool owned = false;
 };
 RestoreState state;
 
@@ -315,6 +318,14 @@ void install(int signal, void (*handler)(int), int flags) {
     sigaction(signal, &action, nullptr);
 }
 
+// Closes a descriptor of the session's and marks it gone.
+void closeOwned(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+}
+
 void restoreAtExit() {
     restoreTerminal();
 }
@@ -333,6 +344,11 @@ int reopenNonBlocking(int fd) {
         return -1;
     }
     return reopened;
+}
+
+double hostSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 // Milliseconds for poll, rounded up so that a wait never ends just before its time and
@@ -360,35 +376,24 @@ void forEachFatalSignal(Visit visit) {
     }
 }
 
-}  // namespace
+// Raw: bytes as they come, no signals from keys, no flow control, no CR translation, output
+// as written; reads return at once.
+termios rawModeOf(const termios& saved) {
+    termios raw = saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
 
-TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {
-    if (!isatty(inFd) || !isatty(outFd) || tcgetattr(inFd, &state.saved) != 0) {
-        return;
-    }
-    state.inFd = inFd;
-    state.outFd = outFd;
-    state.raw = state.saved;
-    // Raw: bytes as they come, no signals from keys, no flow control, no CR translation,
-    // output as written; reads return at once.
-    state.raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                                ICRNL | IXON | IXOFF);
-    state.raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    state.raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    state.raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    state.raw.c_cflag |= CS8;
-    state.raw.c_cc[VMIN] = 0;
-    state.raw.c_cc[VTIME] = 0;
-
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) == 0) {
-        state.wakeRead = pipeFds[0];
-        state.wakeWrite = pipeFds[1];
-    }
-    if (isatty(STDERR_FILENO)) {
-        state.savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-    }
-
+// Every way out restores the terminal; a hangup, SIGTERM, Ctrl+C, a resize, a stop and a
+// continue are noted for the front end.
+void installHandlers() {
     stack_t stack{};
     stack.ss_sp = alternateStack;
     stack.ss_size = sizeof alternateStack;
@@ -415,6 +420,39 @@ TerminalSession::TerminalSession(int inFd, int outFd) : inFd_(inFd), outFd_(outF
         restoreTerminal();
         std::abort();
     });
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int inFd, int outFd)
+    : inFd_(inFd),
+      outFd_(outFd),
+      hostStart_(hostSeconds()),
+      lastReading_(hostStart_),
+      continuesSeen_(state.continues) {
+    if (state.owned) {
+        throw std::logic_error(
+            "a terminal session is open already: only one at a time can own the signal "
+            "handlers");
+    }
+    if (!isatty(inFd) || !isatty(outFd) || tcgetattr(inFd, &state.saved) != 0) {
+        return;
+    }
+    state.owned = true;
+    state.inFd = inFd;
+    state.outFd = outFd;
+    state.raw = rawModeOf(state.saved);
+
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_NONBLOCK | O_CLOEXEC) == 0) {
+        state.wakeRead = pipeFds[0];
+        state.wakeWrite = pipeFds[1];
+    }
+    if (isatty(STDERR_FILENO)) {
+        state.savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    }
+
+    installHandlers();
 
     enterTerminal();
     frameFd_ = reopenNonBlocking(outFd);
@@ -447,10 +485,13 @@ TerminalSession::~TerminalSession() {
     for (const int signal : {SIGINT, SIGWINCH, SIGCONT, SIGTSTP}) {
         std::signal(signal, SIG_DFL);
     }
-    if (frameFd_ >= 0) {
-        state.frameFd = -1;
-        close(frameFd_);
-    }
+    // With no handler left to use them, what the session opened is closed.
+    closeOwned(state.frameFd);
+    frameFd_ = -1;
+    closeOwned(state.wakeRead);
+    closeOwned(state.wakeWrite);
+    closeOwned(state.savedStderr);
+    state.owned = false;
 }
 
 TerminalSize TerminalSession::size() const {
@@ -548,20 +589,16 @@ bool TerminalSession::waitForInput(double timeoutSeconds) {
     if (gone_ || state.ending != 0) {
         return true;
     }
-    using Clock = std::chrono::steady_clock;
-    // Only a wait that sends can poll more than once; the others need no clock.
-    const auto start = sending() ? Clock::now() : Clock::time_point{};
-    for (bool first = true;; first = false) {
+    const double start = runningSeconds();
+    for (;;) {
         // poll passes over the entries whose descriptor is negative.
         pollfd fds[3] = {{inFd_, POLLIN, 0},
                          {state.wakeRead, POLLIN, 0},
                          {sending() ? frameFd_ : -1, POLLOUT, 0}};
-        double left = timeoutSeconds;
-        if (timeoutSeconds >= 0 && !first) {
-            left = std::max(
-                0.0, timeoutSeconds - std::chrono::duration<double>(Clock::now() - start).count());
-        }
-        const int ready = poll(fds, 3, pollTimeoutMs(left));
+        const double left = timeoutSeconds < 0
+                                ? readingSeconds
+                                : std::max(0.0, timeoutSeconds - (runningSeconds() - start));
+        const int ready = poll(fds, 3, pollTimeoutMs(std::min(left, readingSeconds)));
         if (ready > 0 && (hungUp(fds[0].revents) || hungUp(fds[2].revents))) {
             hangUp();
             return true;
@@ -571,13 +608,35 @@ bool TerminalSession::waitForInput(double timeoutSeconds) {
             while (::read(state.wakeRead, drain, sizeof drain) > 0) {
             }
         }
-        // Only the terminal taking more, with more still to come, keeps the wait going.
         // A signal can cut the poll short before its wake-up byte is seen.
-        const bool came = ready < 0 || (ready > 0 && (fds[0].revents | fds[1].revents) != 0);
-        if (ready <= 0 || (fds[2].revents & POLLOUT) == 0 || came || !sendPending() || !sending()) {
-            return came;
+        if (ready < 0 || (ready > 0 && (fds[0].revents | fds[1].revents) != 0)) {
+            return true;
+        }
+        // The terminal took what was on its way: the wait ends once it has taken it all.
+        if ((fds[2].revents & POLLOUT) != 0 && (!sendPending() || !sending())) {
+            return false;
+        }
+        if (timeoutSeconds >= 0 && runningSeconds() - start >= timeoutSeconds) {
+            return false;
         }
     }
+}
+
+double TerminalSession::runningSeconds() {
+    // A stop between reading the count of continues and the clock shows as the count
+    // changing meanwhile: both are read again.
+    std::sig_atomic_t continues = state.continues;
+    double now = hostSeconds();
+    while (continues != state.continues) {
+        continues = state.continues;
+        now = hostSeconds();
+    }
+    if (continues != continuesSeen_) {
+        continuesSeen_ = continues;
+        stoppedSeconds_ += now - lastReading_;
+    }
+    lastReading_ = now;
+    return now - hostStart_ - stoppedSeconds_;
 }
 
 void TerminalSession::setPaletteChanged(std::string_view setting, bool linuxConsole) {

@@ -170,7 +170,12 @@ class Game:
         while pending:
             pid = pending.pop()
             try:
-                if os.path.realpath("/proc/%d/exe" % pid) == binary:
+                # The executable's link ends in " (deleted)" once the binary is built again
+                # while the test runs: the command line still names it.
+                with open("/proc/%d/cmdline" % pid, "rb") as command:
+                    program = command.read().split(b"\0")[0].decode(errors="replace")
+                if binary in (os.path.realpath("/proc/%d/exe" % pid),
+                              os.path.realpath(program) if program else None):
                     return pid
                 with open("/proc/%d/task/%d/children" % (pid, pid)) as children:
                     pending.extend(int(child) for child in children.read().split())

@@ -139,11 +139,21 @@ def _cpu_share(game):
     return game.cpu_seconds() - before
 
 
+def _wait_stopped(pid, timeout=10.0):
+    end = time.monotonic() + timeout
+    while True:
+        with open("/proc/%d/stat" % pid) as stat:
+            if stat.read().rsplit(")", 1)[1].split()[0] == "T":
+                return
+        check(time.monotonic() < end, "the game did not stop")
+        time.sleep(0.01)
+
+
 def test_the_game_takes_the_terminal_back_after_a_sigstop_and_a_continue(start):
     game = pty_game(start)
     game.wait_output(TITLE_PROMPT)
     os.kill(game.pid, signal.SIGSTOP)
-    time.sleep(0.2)
+    _wait_stopped(game.pid)
     # The shell, meanwhile, puts the terminal back into its cooked state.
     attributes = termios.tcgetattr(game.master)
     attributes[3] |= termios.ECHO | termios.ICANON | termios.ISIG
@@ -166,8 +176,8 @@ def test_every_signal_that_ends_the_program_gives_the_terminal_back(start):
         game.wait_text_at(*TITLE_PROMPT_AT)
         game.signal(number)
         game.wait_dead()
-        check(game.left_terminal_restored(),
-              "signal %d: the terminal was not restored" % number, game)
+        game.wait_until("signal %d: the terminal given back" % number,
+                        game.left_terminal_restored)
         game.close()
 
 
@@ -189,8 +199,8 @@ def test_a_terminal_without_cursor_addressing_exits_2_with_one_line(start):
         game = PtyGame(binary, term=term)
         _pty_games.append(game)
         status = game.wait_exit(5)
-        game.read_for(0.3)
         check(status == 2, "TERM=%s: exit status %r" % (term, status))
+        game.wait_output(b"cannot place the cursor")
         text = game.received.strip()
         check(b"\x1b" not in text, "TERM=%s: escape sequences written: %r" % (term, text))
         check(len(text.split(b"\n")) == 1 and text, "TERM=%s: message %r" % (term, text))

@@ -20,7 +20,8 @@ def leave(game):
     game.press("Escape")
     game.wait_until("the exit status", lambda: game.exit_status() is not None, 10)
     check(game.exit_status() == 0, "exit status %r" % game.exit_status(), game)
-    check(game.left_terminal_restored(), "the terminal was not restored", game)
+    # The pane's log has the restore a moment after the program ended.
+    game.wait_until("the terminal given back", game.left_terminal_restored)
 
 
 def test_a_display_named_but_not_there_plays_in_the_terminal(start):
@@ -30,7 +31,8 @@ def test_a_display_named_but_not_there_plays_in_the_terminal(start):
     game = start(args=(), keep_status=True, env=("DISPLAY=" + display, "WAYLAND_DISPLAY="))
     to_menu(game)
     note = "brivantelo: no window, DISPLAY %s does not answer: playing in the terminal" % display
-    check(note.encode() in game.output(), "no note on stderr", game)
+    game.wait_until("the note on stderr in the pane's log",
+                    lambda: note.encode() in game.output())
     leave(game)
     # The note follows the restore, so it may reach the pane's log a moment after it.
     game.wait_until("the note written again after the game",
@@ -60,7 +62,7 @@ def test_q_or_esc_leave_the_too_small_notice(start):
         game.press(key)
         game.wait_until("the exit status", lambda: game.exit_status() is not None, 10)
         check(game.exit_status() == 0, "%s: exit status %r" % (key, game.exit_status()), game)
-        check(game.left_terminal_restored(), "%s: the terminal was not restored" % key, game)
+        game.wait_until("%s: the terminal given back" % key, game.left_terminal_restored)
         game.close()
 
 
@@ -69,7 +71,11 @@ def test_a_locale_without_utf8_hears_of_ascii_after_the_game(start):
         game = start(keep_status=True, env=("LANG=" + locale, "LC_ALL=" + locale))
         to_menu(game)
         leave(game)
-        # Said after the terminal was given back, where it can be read.
+        # Said after the terminal was given back, where it can be read; the pane's log has it
+        # a moment after the program ended.
+        if told:
+            game.wait_until("the note after the restore", lambda: game.output().rfind(
+                b"--charset=ascii") > game.output().rfind(b"\x1b[?1049l"))
         output = game.output()
         said = output.rfind(b"--charset=ascii") > output.rfind(b"\x1b[?1049l")
         check(said == told, "%s: the note %s" % (locale, "missing" if told else "shown"), game)

@@ -97,7 +97,8 @@ class Stopped:
         record_to_race(game)
         # The screens a continued game must not show are there to be seen in the output.
         for earlier in EARLIER_SCREENS:
-            check(earlier in game.output(), "%r is not in the output as written" % earlier)
+            game.wait_until("%r in the output as written" % earlier,
+                            lambda: earlier in game.output())
         self.at_start, _ = first_race_screen(game, 10)
         self.last_shown = running(game)
         stop(game)
@@ -188,7 +189,7 @@ def test_a_game_whose_pane_is_closed_says_hangup_and_continues(start):
 def test_a_game_sent_sigterm_says_terminated_gives_the_terminal_back_and_continues(start):
     stopped = Stopped(start, lambda game: game.signal_program(signal.SIGTERM),
                       128 + signal.SIGTERM, "terminated")
-    check(stopped.game.left_terminal_restored(), "the terminal was not restored", stopped.game)
+    stopped.game.wait_until("the terminal given back", stopped.game.left_terminal_restored)
     stopped.replays_to_the_stop()
     stopped.plays_on_and_replays_whole(stopped.continues())
 
@@ -196,7 +197,7 @@ def test_a_game_sent_sigterm_says_terminated_gives_the_terminal_back_and_continu
 def test_a_game_sent_sighup_says_hangup_gives_the_terminal_back_and_continues(start):
     stopped = Stopped(start, lambda game: game.signal_program(signal.SIGHUP),
                       128 + signal.SIGHUP, "hangup")
-    check(stopped.game.left_terminal_restored(), "the terminal was not restored", stopped.game)
+    stopped.game.wait_until("the terminal given back", stopped.game.left_terminal_restored)
     stopped.continues()
 
 

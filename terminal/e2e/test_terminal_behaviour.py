@@ -41,8 +41,8 @@ def test_every_deadly_signal_gives_the_terminal_back(start):
         check(game.info("#{alternate_on}") == "1", "the game is not on the alternate screen")
         game.signal(number)
         game.wait_dead()
-        check(game.left_terminal_restored(),
-              "%s: the terminal was not restored" % signal.Signals(number).name, game)
+        game.wait_until("%s: the terminal given back" % signal.Signals(number).name,
+                        game.left_terminal_restored)
         game.close()
 
 
@@ -106,7 +106,7 @@ def test_esc_in_the_menu_ends_the_program_cleanly(start):
     game.press("Escape")
     game.wait_until("the exit status", lambda: game.exit_status() is not None, 10)
     check(game.exit_status() == 0, "exit status %r" % game.exit_status(), game)
-    check(game.left_terminal_restored(), "the terminal was not restored", game)
+    game.wait_until("the terminal given back", game.left_terminal_restored)
 
 
 def test_a_small_terminal_waits_until_it_is_resized(start):

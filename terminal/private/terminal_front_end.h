@@ -3,7 +3,6 @@
 // to the speaker.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "console/machine.h"
+#include "terminal/private/capabilities.h"
 #include "terminal/private/frame_writer.h"
 #include "terminal/private/input_decoder.h"
 #include "terminal/private/screen_renderer.h"
@@ -23,28 +23,6 @@ class Speaker;
 }
 
 namespace brivantelo::terminal {
-
-// What the terminal told us it can do, in answer to the queries sent at start.
-struct Capabilities {
-    bool sixel = false;
-    bool kittyGraphics = false;
-    bool kittyKeyboard = false;
-    bool synchronizedOutput = false;
-    // DEC double-width lines, where the terminal's name says it shows them.
-    bool doubleWidthLines = false;
-    // The size of one cell in pixels (0 while unknown).
-    int cellWidth = 0;
-    int cellHeight = 0;
-};
-
-// The queries sent once at start: kitty keyboard, kitty graphics, cell size, synchronized
-// output, direct colour, the terminal's name and version, and the primary attributes last,
-// which every terminal answers: the decoder awaits the answers of every query sent before them.
-extern const char startupQueries[];
-
-// Whether a terminal that gives this name and version (its XTVERSION answer) shows DEC
-// double-width lines as they should look.
-bool showsDoubleWidthLines(std::string_view terminalName);
 
 // The colour mode for the options and the environment (COLORTERM, TERM), before the terminal
 // has answered: an answer that it keeps 24-bit colours raises it to TrueColor.
@@ -63,12 +41,6 @@ struct DrawnArea {
 };
 DrawnArea drawnArea(int columns, int rows);
 
-// The cell sizes in pixels that real terminals have; other answers are not believed.
-constexpr int minCellWidth = 4;
-constexpr int maxCellWidth = 64;
-constexpr int minCellHeight = 8;
-constexpr int maxCellHeight = 128;
-bool plausibleCellSize(int cellWidth, int cellHeight);
 // The page image is never larger than 3840 × 2400 pixels, however large the terminal.
 constexpr int maxImageScale = 12;
 
@@ -158,9 +130,10 @@ class TerminalFrontEnd : public FrontEnd {
               const std::optional<ImagePlacement>& placement, const PresentPlan& plan);
     void waitWhileTooSmall();
     void advanceClock(Machine& machine);
-    double realSeconds() const;
+    // The host's time while the program runs (a stop is no time), from the front end's start.
+    double realSeconds();
     // Real time less the time the game stood still.
-    double modelSeconds() const;
+    double modelSeconds();
     std::string imageOverlay(const Display& display, const ImagePlacement& placement, bool whole);
     void output(std::string_view bytes);
 
@@ -176,7 +149,7 @@ class TerminalFrontEnd : public FrontEnd {
     std::unique_ptr<Speaker> speaker_;
     bool speakerOpened_ = false;
 
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    double start_ = 0;
     double frozenSeconds_ = 0;
     double lastPresentSeconds_ = -1;
     // The last sleep ended for input or a signal rather than for the time.

@@ -21,6 +21,8 @@ struct TerminalSize {
 class TerminalSession {
   public:
     // Takes the terminal on `inFd` and `outFd`; `ok()` is false when they are no terminal.
+    // Only one session can own the signal handlers: a second one while another is open
+    // throws std::logic_error. The session closes everything it opened.
     TerminalSession(int inFd, int outFd);
     ~TerminalSession();
     TerminalSession(const TerminalSession&) = delete;
@@ -39,10 +41,19 @@ class TerminalSession {
     // What has arrived, without waiting.
     std::string read();
     // Sleeps until input or a signal arrives, everything written has gone out, or the time
-    // is up (negative: no limit); meanwhile it sends what is on its way as the terminal
-    // takes it. True when input or a signal came; at once, without sleeping, once the
-    // program is to end.
+    // is up (negative: no limit; the time as runningSeconds counts it); meanwhile it sends
+    // what is on its way as the terminal takes it. True when input or a signal came; at
+    // once, without sleeping, once the program is to end.
     bool waitForInput(double timeoutSeconds);
+
+    // Seconds of the host's time since the session began, counted only while the program
+    // runs: a stopped program (SIGSTOP, a suspend from the shell) has seen no time pass, as a
+    // halted PC goes on from where it stopped. The monotonic clock goes on over a stop, so a
+    // stop is known by the continue that ends it and counts from the last reading before
+    // it; waits read the time at least every `readingSeconds`, which bounds what a stop
+    // takes of a wait's own time.
+    double runningSeconds();
+    static constexpr double readingSeconds = 0.25;
 
     // How the program has been asked to end: its terminal hung up (SIGHUP, or reads and
     // writes that find it gone, after which nothing more is read or written), or SIGTERM
@@ -81,6 +92,12 @@ class TerminalSession {
     std::string pending_;
     std::size_t pendingStart_ = 0;
     bool gone_ = false;
+    // The running time's reckoning: the host's clock at the start, at the last reading, the
+    // time stopped so far, and the continues already reckoned with.
+    double hostStart_ = 0;
+    double lastReading_ = 0;
+    double stoppedSeconds_ = 0;
+    int continuesSeen_ = 0;
 };
 
 }  // namespace brivantelo::terminal
