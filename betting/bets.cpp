@@ -112,7 +112,7 @@ float askNumber(GameState& state, Console& console, std::string& answerText, Rea
     // there, and the refused question stays visible above it, one row higher per refusal.
     for (;;) {
         printQuestion();
-        answerText = console.inputLine("");
+        answerText = console.inputLine("", Answer::Number);
         state.answer = answerText;
         if (checkNumericAnswer(state) == AnswerVerdict::Valid) {
             const float value = answerValue(answerText);

@@ -74,7 +74,8 @@ GamePhase askPlayerCount(GameState& state, Console& console, Canvas&) {
     console.setColor(registrationForeground, registrationBackground);
     console.clearScreen();
     console.locate(countRow, countColumn);
-    const std::string playerCountAnswer = console.inputLine(registrationTexts(state).countQuestion);
+    const std::string playerCountAnswer =
+        console.inputLine(registrationTexts(state).countQuestion, Answer::Number);
     state.answer = playerCountAnswer;
 
     // No game has begun yet, so an end by 0 here shows no standings.

@@ -103,6 +103,16 @@ TEST_F(Registration, LeadingZerosAreAcceptedAndFourPlayersAreAsked) {
     EXPECT_EQ(driver.textAt(2, 66, 10), "Bea $ 500 ");
 }
 
+// A front end is told what each question wants typed: the number of players, a name, then a
+// horse's number.
+TEST_F(Registration, EachQuestionSaysWhetherItWantsANumberOrAName) {
+    EXPECT_EQ(driver.machine().lineAsked, Answer::Number);
+    answer("1");
+    EXPECT_EQ(driver.machine().lineAsked, Answer::Text);
+    answer("Ada");
+    EXPECT_EQ(driver.machine().lineAsked, Answer::Number);
+}
+
 TEST_F(Registration, ANameOfSevenLettersIsAccepted) {
     answer("2");
     answer("Alberto");

@@ -206,7 +206,15 @@ void Console::trapBreak() {
     machine_.trapBreak();
 }
 
-std::string Console::inputLine(std::string_view prompt) {
+std::string Console::inputLine(std::string_view prompt, Answer kind) {
+    // Told for as long as the line is typed, and cleared on every way out.
+    struct Asked {
+        std::optional<Answer>& asked;
+        Asked(std::optional<Answer>& a, Answer k) : asked(a) { asked = k; }
+        ~Asked() { asked.reset(); }
+        Asked(const Asked&) = delete;
+        Asked& operator=(const Asked&) = delete;
+    } asked(machine_.lineAsked, kind);
     for (;;) {
         printText(prompt);
         printText("? ");

@@ -90,7 +90,8 @@ class Console {
     // ends) and moves to the next row. Returns the answer in code page 437 without its
     // leading and trailing blanks, or the text between double quotes; an answer followed by
     // more (a comma outside quotes) gets "Redo from start" and the question again.
-    std::string inputLine(std::string_view prompt);
+    // `kind` tells a front end what is asked (see Answer); the PC takes any line either way.
+    std::string inputLine(std::string_view prompt, Answer kind = Answer::Text);
 
     void beep() { machine_.beep(); }
 

@@ -24,12 +24,11 @@ class Machine;
 // What every front end promises the machine, as a timeline of one idle sleep (the program
 // only polls for keys), with t0 the model time it sleeps from:
 //
-//   sleep     t0 ──────────────────────────────── wake (input, the blink's next change, the
-//             │  sleepWhileIdle(machine, limit)    limit, or a stop signal) at model time w
-//             │  · shows the model first, and the blink at its own times
-//             │    (display_timing.h), in model time counted on from t0: it wakes at the
-//             │    blink's next change (the pixel front ends) or redraws it there while
-//             │    asleep (the terminal), so the blink keeps its schedule either way;
+//   sleep     t0 ──────────────────────────────── wake (input, a stop signal, the limit or
+//             │  sleepWhileIdle(machine, limit)    the blink's last change before it) at w
+//             │  · shows the model first, and then the blink at its own times
+//             │    (display_timing.h), in model time counted on from t0, redrawn while it
+//             │    sleeps: the blink keeps its schedule though the program does not run;
 //             │  · moves the clock to no later than t0: the clock never passes the time
 //             │    slept from, and input that comes meanwhile stays pending, in the front
 //             │    end's queue, not in the keyboard;
@@ -52,14 +51,17 @@ class Machine;
 // The clock a front end feeds in is its own (Clock::advanceTo with its seconds since model
 // time 0). A recorded or played-back game paces it (Clock::pace): it then moves in whole
 // milliseconds and no further than the limit the recording sets at every service point, so
-// that a front end asked to wait may see the clock held behind its own time. A replay, or a
-// game taken over from one, makes the clock follow the front end's from where the model
-// stands (Clock::followHost): the first advanceTo after that only notes the front end's time
-// as the origin and moves nothing, and the model runs `speed` times as fast from there
+// that a front end asked to wait may see the clock held behind its own time; through an idle
+// sleep the recording holds it at t0 (Clock::limitTo), and turns the w it is given into
+// whole milliseconds of model time, never past the limit. A replay, or a game taken over
+// from one, makes the clock follow the front end's from where the model stands
+// (Clock::followHost): the first advanceTo after that only notes the front end's time as the
+// origin and moves nothing, and the model runs `speed` times as fast from there
 // (Clock::modelSecondsAt turns a front end's time into the model's). A front end that shows
 // the blink while the clock is held reckons the blink from the model's clock plus the real
-// time since it fell asleep, not from its own clock: so does the terminal with its
-// sleepClockOffset_, the model time it slept from less its own time then.
+// time since it fell asleep, not from its own clock: so do the terminal with its
+// sleepClockOffset_ and the pixel loop (frame/pixel_loop.h), the model time slept from
+// less the front end's own time then.
 class FrontEnd {
   public:
     virtual ~FrontEnd() = default;
@@ -112,6 +114,10 @@ struct ReplayStatus {
 // "Replay 4×", "Replay 4× · paused").
 std::string replayStatusText(const ReplayStatus& status);
 
+// What a line typed at a question is to be: not the PC's notion, for a front end that offers
+// a keyboard to fit (a phone's digits for a number).
+enum class Answer { Text, Number };
+
 class Machine {
   public:
     Display display;
@@ -121,6 +127,8 @@ class Machine {
     RandomGenerator random;
     // Not the PC's: set while a recording is played back.
     ReplayStatus replay;
+    // Not the PC's: what the line being typed answers, while one is.
+    std::optional<Answer> lineAsked;
 
     void attach(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
     FrontEnd* frontEnd() const { return frontEnd_; }

@@ -122,14 +122,17 @@ EMSCRIPTEN_KEEPALIVE const char* brivantelo_readable_text() {
 }
 
 // What the program waits for: 0 nothing (it runs, or has ended), 1 any key, 2 a typed line
-// (its cursor shows).
+// (its cursor shows), 3 a typed line that is a number (the phone's keyboard shows digits).
 EMSCRIPTEN_KEEPALIVE int brivantelo_wait_kind() {
     const brivantelo::Machine* machine = brivantelo::runningMachine();
     if (machine == nullptr || !machine->waitingForKey()) {
         return 0;
     }
     const brivantelo::Display& display = machine->display;
-    return display.mode == brivantelo::VideoMode::Text && display.cursorVisible ? 2 : 1;
+    if (display.mode != brivantelo::VideoMode::Text || !display.cursorVisible) {
+        return 1;
+    }
+    return machine->lineAsked == brivantelo::Answer::Number ? 3 : 2;
 }
 
 // Whether an input event (see page_input.h) means something to the game.
