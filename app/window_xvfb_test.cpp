@@ -786,6 +786,72 @@ TEST_F(WindowTest, AReplayShowsItsStatusInTheTitleAndTabTakesOver) {
     EXPECT_EQ(game.waitForExit(5000ms), 0);
 }
 
+// How much of one screenshot of the window shows `display`'s frame, in the blink phase
+// nearer to it.
+double agreementNow(const std::optional<Screenshot>& shot, const Display& display) {
+    if (!shot) {
+        return 0;
+    }
+    auto on = std::make_unique<Frame>();
+    auto off = std::make_unique<Frame>();
+    renderFrame(display, true, *on);
+    renderFrame(display, false, *off);
+    const std::uint32_t border = borderRgb(display);
+    return std::max(agreement(*shot, *on, border), agreement(*shot, *off, border));
+}
+
+// With --lang=en the window shows the English screens as the English game draws them, and
+// the keys reach that game: S switches its sound line, F1 opens its rules.
+TEST_F(WindowTest, TheWindowShowsTheEnglishMenuAndTakesItsKeys) {
+    Child game({BRIVANTELO_EXECUTABLE, "--window", "--lang=en"},
+               {"DISPLAY=" + display_, "SDL_AUDIODRIVER=dummy",
+                "LSAN_OPTIONS=suppressions=" BRIVANTELO_LSAN_SUPPRESSIONS});
+    ASSERT_TRUE(game.started());
+    ASSERT_TRUE(findWindow());
+    GameDriver model(gameProgram(Language::English));
+    ASSERT_TRUE(model.runUntilTextAt(23, 27, "Press a key and let's begin."));
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "title\n" << model.screenDump();
+
+    key("space");
+    model.type(" ");
+    ASSERT_TRUE(model.runUntilTextAt(23, 7, "Sound   > on."));
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "menu\n" << model.screenDump();
+    // The Italian menu is not near enough to pass for it.
+    GameDriver italian(test::wholeProgram);
+    ASSERT_TRUE(test::reachMenu(italian));
+    ASSERT_TRUE(italian.runUntilKeyWait());
+    const auto shot = screenshot();
+    const double english = agreementNow(shot, model.machine().display);
+    const double other = agreementNow(shot, italian.machine().display);
+    std::printf(
+        "the English menu in the window: %.2f %% of the pixels as the English model, "
+        "%.2f %% as the Italian one\n",
+        english * 100, other * 100);
+    EXPECT_LT(other, 0.995);
+    EXPECT_GT(english, other);
+
+    // The two sound lines differ in a few cells only: the window must be nearer the new one.
+    const Display soundOn = model.machine().display;
+    key("s");
+    model.type("s");
+    ASSERT_TRUE(model.runUntilTextAt(23, 7, "Sound   > off."));
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "sound off\n" << model.screenDump();
+    const auto switched = screenshot();
+    EXPECT_GT(agreementNow(switched, model.machine().display), agreementNow(switched, soundOn));
+
+    key("F1");
+    model.press(Key::F1);
+    ASSERT_TRUE(model.runUntilTextAt(23, 27, "Press any key to carry on."));
+    ASSERT_TRUE(model.runUntilKeyWait());
+    EXPECT_TRUE(shows(model.machine().display)) << "the rules\n" << model.screenDump();
+
+    ASSERT_TRUE(closeWindow(display_, std::stoul(window_)));
+    EXPECT_EQ(game.waitForExit(5000ms), 0);
+}
+
 // A game in a window stopped from outside ends at once, with the exit status of the signal
 // that stopped it, and its recording says how; Esc or q stops a replay, and the game
 // recorded from it says so.

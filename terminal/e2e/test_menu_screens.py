@@ -85,5 +85,111 @@ def test_the_instructions_read_as_written(start):
     game.wait_text_at(20, 9, "N.B.: Per interrompere il gioco premi '0' in un input numerico.")
 
 
+# Pieces of the Italian texts, one or more in every screen of a game: none is left in English.
+ITALIAN_PIECES = ("Premi", "tasto", "giocator", "cavall", "punti", "Suono", "attivo", "ISTR",
+                  "Benvenut", "CHIAMI", "favore", "LISTA", "partenza", "Pronti", "Via!",
+                  "vinto", "verde", "ROSSO", "ippica", "EPICA", "ARRIVO")
+
+
+def shows_in_english(game, rows, timeout=10.0):
+    """Waits for each (row, column, text) of a screen, then finds no Italian on it; the
+    40-column screens put a blank after each character, so blanks are read past."""
+    for row, column, text in rows:
+        game.wait_text_at(row, column, text, timeout)
+    screen = "".join(game.lines())
+    left = [piece for piece in ITALIAN_PIECES
+            if piece in screen or piece.replace(" ", "") in screen.replace(" ", "")]
+    check(not left, "Italian on the screen: %r" % left, game)
+
+
+def spaced(text):
+    """A text of a 40-column screen as the terminal shows it, a blank after each character."""
+    return " ".join(text)
+
+
+ENGLISH_MENU = ((5, 25, MENU_BANNER), (10, 15, "Press:"), (14, 8, "F1   > for the rules."),
+                (16, 8, "F2   > to play."), (18, 7, "Esc   > to leave."),
+                (22, 7, "S   > sound on or off."), (23, 7, "Sound   > on.       "))
+ENGLISH_HORSES = ("Furia d' oro", "Turbine", "Catorcione", "Speedy Gonzale", "Turbo Diesel")
+
+
+def test_a_whole_game_in_english(start):
+    game = start(args=("--terminal", "--colors=256", "--lang=en"), keep_status=True)
+    shows_in_english(game, (
+        (11, 36, "Off to the races"),
+        (17, 23, "A betting game for one to four players."),
+        (18, 16, "Five horses, one finish line and 500 $ apiece to start with"),
+        (19, 4, "Pick your horse, bet with your head and follow the race all the way"),
+        (20, 4, "to the post: the winners take home six times their stake. Good luck !"),
+        (23, 27, "Press a key and let's begin.")))
+    game.press("x")
+    shows_in_english(game, ENGLISH_MENU)
+    game.type("S")
+    game.wait_text_at(23, 7, "Sound   > off.      ")
+    game.type("s")
+    shows_in_english(game, ENGLISH_MENU)
+
+    game.press("F1")
+    shows_in_english(game, (
+        (4, 17, "B R I V A N T E L O  -  T H E   R U L E S"),
+        (8, 13, "Welcome to the horse race that will have you trembling"),
+        (9, 6, "right up to the very last stride !"),
+        (12, 6, "please: invest it wisely !"),
+        (17, 6, "the race !!!"),
+        (20, 9, "N.B.: To stop the game, type '0' at any number question."),
+        (23, 27, "Press any key to carry on.")))
+    game.press("x")
+    shows_in_english(game, ENGLISH_MENU)
+
+    game.press("F2")
+    game.wait_text_at(10, 14, "How many players (1-4)?")
+    game.type("1")
+    game.press("Enter")
+    shows_in_english(game, ((10, 14, "How many players (1-4)? 1"),
+                            (12, 10, "WHO ARE YOU, PLAYER 1 ?")))
+    game.type("Ada")
+    game.press("Enter")
+    runners = tuple((8 + number, 29, "%d .  %s" % (number, horse))
+                    for number, horse in enumerate(ENGLISH_HORSES, 1))
+    shows_in_english(game, ((2, 1, "Ada $ 500 "), (7, 22, "--------- THE RUNNERS ---------"),
+                            *runners, (17, 5, "Ada, which horse will you back (1-5)?")))
+    game.type("1")
+    game.press("Enter")
+    game.wait_text_at(18, 5, "Ada, how much on Furia d' oro  ?")
+    game.type("100")
+    game.press("Enter")
+    shows_in_english(game, (
+        (14, 5, "The horses are under starter's orders. Press a key to let them go!"),
+        (18, 5, "Ada, how much on Furia d' oro  ? 100")))
+
+    # The race page, its text two terminal columns a cell: the countdown and the finish word
+    # down the last column.
+    game.press("Enter")
+    finish = tuple((9 + n, 79, letter) for n, letter in enumerate("FINISH"))
+    shows_in_english(game, ((1, 29, spaced("Ready ...")), *finish))
+    shows_in_english(game, ((1, 29, spaced("Go !!!!!!!")), *finish))
+    game.wait_text_at(13, 23, spaced("And it's "), 60)
+    # The winner's name blinks: it is read in the visible half.
+    game.wait_until("the winner's name", lambda: any(
+        game.text_at(13, 23, 60).startswith(spaced("And it's " + horse))
+        for horse in ENGLISH_HORSES))
+    shows_in_english(game, ())
+    # Back at the bets, with the stake lost or six times it won.
+    shows_in_english(game, ((17, 5, "Ada, which horse will you back (1-5)?"),), 20)
+    cash = game.text_at(2, 1, 11)
+    check(cash in ("Ada $ 400  ", "Ada $ 1000 "), "cash after the race: %r" % cash, game)
+
+    # 0 ends the game: the standings, and by themselves the menu, where Esc leaves.
+    game.type("0")
+    game.press("Enter")
+    box = "│ %s$ │" % cash.split("$")[1].strip()
+    shows_in_english(game, ((7, 20, "║     H O R S E               C A S H     ║"),
+                            (19, 1, box), (23, 1, "Ada ")), 20)
+    shows_in_english(game, ENGLISH_MENU, 60)
+    game.press("Escape")
+    status = game.wait_exit_status()
+    check(status == 0, "exit status %s at the end" % status, game)
+
+
 if __name__ == "__main__":
     run_tests(globals())
