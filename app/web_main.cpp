@@ -42,13 +42,9 @@ EM_JS(void, brivantelo_page_kept_refused, (int line, const char* what), {
 });
 
 // 1 when the player has chosen English with the page's control (kept in the browser's
-// storage as "brivantelo-language"); Italian otherwise, and wherever the storage is shut.
+// storage, or for this visit where the storage is shut); Italian otherwise.
 EM_JS(int, brivantelo_page_language, (), {
-    try {
-        return window.localStorage.getItem('brivantelo-language') === 'en' ? 1 : 0;
-    } catch (refused) {
-        return 0;
-    }
+    return brivanteloPage.language() === 'en' ? 1 : 0;
 });
 // clang-format on
 

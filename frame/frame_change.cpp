@@ -18,18 +18,69 @@ bool sameLayout(const Display& a, const Display& b) {
     return a.text.width == b.text.width;
 }
 
-std::vector<int> changedPageLines(const GraphicsPage& shown, const GraphicsPage& next) {
-    std::vector<int> lines;
+// Page pixels are frame pixels doubled each way; text rows are 16 lines of the whole width.
+constexpr int pageScale = 2;
+constexpr int textRowLines = 16;
+// Spans of two lines this close across are one rectangle: a sprite's lines, not two sprites.
+constexpr int mergeSlackPixels = 16;
+// Past this many rectangles a change is drawn as the one rectangle around them all.
+constexpr std::size_t mostAreas = 32;
+
+// Adds frame rectangle `area` below the last ones: joined to the last when it continues it.
+void addArea(std::vector<Rect>& areas, const Rect& area) {
+    if (!areas.empty()) {
+        Rect& last = areas.back();
+        if (last.y + last.height == area.y && area.x <= last.x + last.width + mergeSlackPixels &&
+            last.x <= area.x + area.width + mergeSlackPixels) {
+            const int right = std::max(last.x + last.width, area.x + area.width);
+            last.x = std::min(last.x, area.x);
+            last.width = right - last.x;
+            last.height += area.height;
+            return;
+        }
+    }
+    areas.push_back(area);
+}
+
+void boundAreas(std::vector<Rect>& areas) {
+    if (areas.size() <= mostAreas) {
+        return;
+    }
+    int left = frameWidth;
+    int top = frameHeight;
+    int right = 0;
+    int bottom = 0;
+    for (const Rect& area : areas) {
+        left = std::min(left, area.x);
+        top = std::min(top, area.y);
+        right = std::max(right, area.x + area.width);
+        bottom = std::max(bottom, area.y + area.height);
+    }
+    areas = {Rect{left, top, right - left, bottom - top}};
+}
+
+void changedPageLines(const GraphicsPage& shown, const GraphicsPage& next, FrameChange& change) {
     for (int y = 0; y < GraphicsPage::height; ++y) {
         const auto begin =
             next.pixels.begin() + static_cast<std::ptrdiff_t>(y) * GraphicsPage::width;
+        const auto end = begin + GraphicsPage::width;
         const auto was =
             shown.pixels.begin() + static_cast<std::ptrdiff_t>(y) * GraphicsPage::width;
-        if (!std::equal(begin, begin + GraphicsPage::width, was)) {
-            lines.push_back(y);
+        const auto [first, wasFirst] = std::mismatch(begin, end, was);
+        if (first == end) {
+            continue;
         }
+        change.rows.push_back(y);
+        auto last = end;
+        auto wasLast = was + GraphicsPage::width;
+        while (*(last - 1) == *(wasLast - 1)) {
+            --last;
+            --wasLast;
+        }
+        const auto x = static_cast<int>(first - begin);
+        const auto width = static_cast<int>(last - first);
+        addArea(change.areas, {x * pageScale, y * pageScale, width * pageScale, pageScale});
     }
-    return lines;
 }
 
 std::vector<int> changedTextRows(const Display& shown, bool shownBlinkOn, const Display& next,
@@ -59,11 +110,16 @@ FrameChange frameChange(const Display* shown, bool shownBlinkOn, const Display& 
     FrameChange change;
     if (shown == nullptr || !sameLayout(*shown, next)) {
         change.whole = true;
+        change.areas = {Rect{0, 0, frameWidth, frameHeight}};
     } else if (next.mode == VideoMode::Graphics) {
-        change.rows = changedPageLines(shown->page, next.page);
+        changedPageLines(shown->page, next.page, change);
     } else {
         change.rows = changedTextRows(*shown, shownBlinkOn, next, blinkOn);
+        for (const int row : change.rows) {
+            addArea(change.areas, {0, row * textRowLines, frameWidth, textRowLines});
+        }
     }
+    boundAreas(change.areas);
     return change;
 }
 

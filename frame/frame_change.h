@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/display.h"
+#include "frame/presentation.h"
 
 namespace brivantelo::frame {
 
@@ -17,6 +18,10 @@ struct FrameChange {
     bool whole = false;
     // Otherwise the rows to draw again, in order: text rows (0-24) or page lines (0-199).
     std::vector<int> rows;
+    // The frame's pixels those rows change, as few rectangles (whole text rows; on the page
+    // the columns between a line's first and last changed pixel); the whole frame when
+    // `whole`.
+    std::vector<Rect> areas;
 
     bool none() const { return !whole && rows.empty(); }
 };

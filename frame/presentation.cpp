@@ -113,47 +113,75 @@ Scaler::Scaler(int width, int height, bool wholeMultiples)
       columns_(taps(shown_.width, frameWidth)),
       rows_(taps(shown_.height, frameHeight)) {}
 
-std::pair<int, int> Scaler::windowRows(int from, int to) const {
-    int first = height_;
-    int last = 0;
-    for (int y = 0; y < shown_.height; ++y) {
-        const Tap& tap = rows_[static_cast<std::size_t>(y)];
+std::pair<int, int> Scaler::reach(const std::vector<Tap>& taps, int offset, int from, int to) {
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < static_cast<int>(taps.size()); ++i) {
+        const Tap& tap = taps[static_cast<std::size_t>(i)];
         if (tap.second >= from && tap.first < to) {
-            first = std::min(first, shown_.y + y);
-            last = std::max(last, shown_.y + y + 1);
+            first = first < 0 ? offset + i : first;
+            last = offset + i + 1;
         }
     }
     return first < last ? std::pair{first, last} : std::pair{0, 0};
 }
 
+std::pair<int, int> Scaler::windowRows(int from, int to) const {
+    return reach(rows_, shown_.y, from, to);
+}
+
+Rect Scaler::windowRect(const Rect& area) const {
+    const auto [top, bottom] = reach(rows_, shown_.y, area.y, area.y + area.height);
+    const auto [left, right] = reach(columns_, shown_.x, area.x, area.x + area.width);
+    if (top >= bottom || left >= right) {
+        return {};
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 void Scaler::draw(const Frame& frame, std::uint32_t border, int from, int to, std::uint32_t* pixels,
                   int pitchPixels) const {
     for (int y = std::max(from, 0); y < std::min(to, height_); ++y) {
-        std::uint32_t* out = pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels;
-        const int row = y - shown_.y;
-        if (row < 0 || row >= shown_.height) {
-            std::fill(out, out + width_, border);
-            continue;
-        }
-        std::fill(out, out + shown_.x, border);
-        std::fill(out + shown_.x + shown_.width, out + width_, border);
-        const Tap& down = rows_[static_cast<std::size_t>(row)];
-        const std::uint32_t* upper =
-            &frame.pixels[static_cast<std::size_t>(down.first) * frameWidth];
-        const std::uint32_t* lower =
-            &frame.pixels[static_cast<std::size_t>(down.second) * frameWidth];
-        std::uint32_t* inside = out + shown_.x;
-        for (int x = 0; x < shown_.width; ++x) {
-            const Tap& across = columns_[static_cast<std::size_t>(x)];
-            const std::uint32_t top =
-                blend(upper[across.first], upper[across.second], across.weight);
-            if (down.weight == 0) {
-                inside[x] = top;
-            } else {
-                const std::uint32_t bottom =
-                    blend(lower[across.first], lower[across.second], across.weight);
-                inside[x] = blend(top, bottom, down.weight);
-            }
+        drawRow(frame, border, y, 0, width_, pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels);
+    }
+}
+
+void Scaler::draw(const Frame& frame, std::uint32_t border, const Rect& area, std::uint32_t* pixels,
+                  int pitchPixels) const {
+    const int from = std::max(area.x, 0);
+    const int to = std::min(area.x + area.width, width_);
+    for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, height_); ++y) {
+        drawRow(frame, border, y, from, to, pixels + static_cast<std::ptrdiff_t>(y) * pitchPixels);
+    }
+}
+
+void Scaler::drawRow(const Frame& frame, std::uint32_t border, int y, int from, int to,
+                     std::uint32_t* out) const {
+    if (from >= to) {
+        return;
+    }
+    const int row = y - shown_.y;
+    if (row < 0 || row >= shown_.height) {
+        std::fill(out + from, out + to, border);
+        return;
+    }
+    const int inFrom = std::clamp(from, shown_.x, shown_.x + shown_.width);
+    const int inTo = std::clamp(to, shown_.x, shown_.x + shown_.width);
+    std::fill(out + from, out + std::max(from, inFrom), border);
+    std::fill(out + std::min(to, inTo), out + to, border);
+    const Tap& down = rows_[static_cast<std::size_t>(row)];
+    const std::uint32_t* upper = &frame.pixels[static_cast<std::size_t>(down.first) * frameWidth];
+    const std::uint32_t* lower = &frame.pixels[static_cast<std::size_t>(down.second) * frameWidth];
+    std::uint32_t* inside = out + shown_.x;
+    for (int x = inFrom - shown_.x; x < inTo - shown_.x; ++x) {
+        const Tap& across = columns_[static_cast<std::size_t>(x)];
+        const std::uint32_t top = blend(upper[across.first], upper[across.second], across.weight);
+        if (down.weight == 0) {
+            inside[x] = top;
+        } else {
+            const std::uint32_t bottom =
+                blend(lower[across.first], lower[across.second], across.weight);
+            inside[x] = blend(top, bottom, down.weight);
         }
     }
 }

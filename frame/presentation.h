@@ -41,8 +41,14 @@ class Scaler {
 
     // The window rows that frame rows [from, to) reach (a row of blend on either side).
     std::pair<int, int> windowRows(int from, int to) const;
+    // The window's pixels that frame rectangle `area` reaches; empty where none.
+    Rect windowRect(const Rect& area) const;
     // Draws window rows [from, to): the border around the frame, the frame scaled inside.
     void draw(const Frame& frame, std::uint32_t border, int from, int to, std::uint32_t* pixels,
+              int pitchPixels) const;
+    // The same for the window's pixels in `area` only, which come out as they would in a
+    // draw of their whole rows.
+    void draw(const Frame& frame, std::uint32_t border, const Rect& area, std::uint32_t* pixels,
               int pitchPixels) const;
 
   private:
@@ -52,6 +58,11 @@ class Scaler {
         int weight = 0;  // of the second, 0 to 256
     };
     static std::vector<Tap> taps(int shownSize, int frameSize);
+    // The window pixels [first, last) along one axis whose taps reach frame pixels [from, to).
+    static std::pair<int, int> reach(const std::vector<Tap>& taps, int offset, int from, int to);
+    // Window row `y`'s pixels [from, to).
+    void drawRow(const Frame& frame, std::uint32_t border, int y, int from, int to,
+                 std::uint32_t* out) const;
 
     int width_ = 0;
     int height_ = 0;

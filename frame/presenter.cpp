@@ -7,8 +7,25 @@
 
 namespace brivantelo::frame {
 
+ScreenRows ScreenChange::rows() const {
+    if (rects.empty()) {
+        return {};
+    }
+    ScreenRows all{rects.front().y, rects.front().y + rects.front().height};
+    for (const Rect& rect : rects) {
+        all.top = std::min(all.top, rect.y);
+        all.bottom = std::max(all.bottom, rect.y + rect.height);
+    }
+    return all;
+}
+
 ScreenRows Presenter::update(const Display& display, double modelSeconds, int width, int height,
                              bool redrawAll) {
+    return change(display, modelSeconds, width, height, redrawAll).rows();
+}
+
+ScreenChange Presenter::change(const Display& display, double modelSeconds, int width, int height,
+                               bool redrawAll) {
     if (width <= 0 || height <= 0) {
         return {};
     }
@@ -17,31 +34,38 @@ ScreenRows Presenter::update(const Display& display, double modelSeconds, int wi
         frameChange(hasShown_ ? shown_.get() : nullptr, shownBlinkOn_, display, blinkOn);
     const bool resized = !scaler_ || scaler_->width() != width || scaler_->height() != height;
     const std::uint32_t border = borderRgb(display);
-    if (change.none() && !resized && !redrawAll && border == shownBorder_) {
+    const bool whole = resized || redrawAll || border != shownBorder_;
+    if (change.none() && !whole) {
         return {};
     }
     if (resized) {
         scaler_.emplace(width, height, wholeMultiples_);
         // Not cleared: all of it is drawn next.
-        pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        pixels_.reset(
+            new std::uint32_t[static_cast<std::size_t>(width) * static_cast<std::size_t>(height)]);
     }
-    const auto [from, to] = renderChange(display, blinkOn, change, *frame_);
+    renderChange(display, blinkOn, change, *frame_);
     if (!change.none()) {
         *shown_ = display;
         shownBlinkOn_ = blinkOn;
         hasShown_ = true;
     }
-    ScreenRows rows{0, height};
-    if (!resized && !redrawAll && border == shownBorder_) {
-        if (from >= to) {
-            return {};
-        }
-        const auto [top, bottom] = scaler_->windowRows(from, to);
-        rows = {top, bottom};
-    }
     shownBorder_ = border;
-    scaler_->draw(*frame_, border, rows.top, rows.bottom, pixels_.data(), width);
-    return rows;
+    ScreenChange screen;
+    if (whole) {
+        screen.whole = true;
+        screen.rects = {Rect{0, 0, width, height}};
+        scaler_->draw(*frame_, border, 0, height, pixels_.get(), width);
+        return screen;
+    }
+    for (const Rect& area : change.areas) {
+        const Rect rect = scaler_->windowRect(area);
+        if (rect.width > 0 && rect.height > 0) {
+            scaler_->draw(*frame_, border, rect, pixels_.get(), width);
+            screen.rects.push_back(rect);
+        }
+    }
+    return screen;
 }
 
 double Presenter::nextWake(const Display& display, double modelSeconds, double latestSeconds) {

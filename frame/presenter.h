@@ -22,6 +22,17 @@ struct ScreenRows {
     bool operator==(const ScreenRows&) const = default;
 };
 
+// The parts of the screen's pixels a new picture changed: none, a few rectangles, or all of
+// it in one (`whole`: a new size, border or mode, or a screen that lost its pixels).
+struct ScreenChange {
+    bool whole = false;
+    std::vector<Rect> rects;
+
+    bool empty() const { return rects.empty(); }
+    // The rows that hold them all.
+    ScreenRows rows() const;
+};
+
 // The shown display and its half of the blink, the 640 × 400 frame, its scaling to the
 // screen and the border around it, with the screen's pixels (0xRRGGBB, row by row).
 class Presenter {
@@ -34,11 +45,15 @@ class Presenter {
     // size or the border changed or `redrawAll` asks for it (the screen lost its pixels).
     ScreenRows update(const Display& display, double modelSeconds, int width, int height,
                       bool redrawAll = false);
+    // The same, with the rectangles that changed: only their pixels are drawn again, and a
+    // front end copies only those.
+    ScreenChange change(const Display& display, double modelSeconds, int width, int height,
+                        bool redrawAll = false);
     // When to wake next to keep the picture up to date: the picture's next change by
     // itself after `modelSeconds`, or `latestSeconds` if that comes first or it never does.
     static double nextWake(const Display& display, double modelSeconds, double latestSeconds);
 
-    const std::uint32_t* pixels() const { return pixels_.data(); }
+    const std::uint32_t* pixels() const { return pixels_.get(); }
     int width() const { return scaler_ ? scaler_->width() : 0; }
     int height() const { return scaler_ ? scaler_->height() : 0; }
 
@@ -51,7 +66,9 @@ class Presenter {
     bool wholeMultiples_ = false;
     std::optional<Scaler> scaler_;
     std::unique_ptr<Frame> frame_ = std::make_unique<Frame>();
-    std::vector<std::uint32_t> pixels_;
+    // Left uninitialised when made: the whole screen is drawn before anyone reads it, and
+    // clearing megabytes first would only delay the first frame.
+    std::unique_ptr<std::uint32_t[]> pixels_;
     std::unique_ptr<Display> shown_ = std::make_unique<Display>();
     bool shownBlinkOn_ = true;
     bool hasShown_ = false;

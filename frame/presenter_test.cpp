@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/canvas.h"
+#include "console/console.h"
 #include "console/display_timing.h"
+#include "console/machine.h"
 #include "console/pc_colors.h"
+#include "testing/race_page.h"
 
 namespace brivantelo::frame {
 namespace {
@@ -52,6 +56,53 @@ TEST(Presenter, WakesForTheNextChangeByItself) {
     EXPECT_DOUBLE_EQ(Presenter::nextWake(blinking, 0.1, 5), blinkHalfPeriodSeconds);
     EXPECT_DOUBLE_EQ(Presenter::nextWake(blinking, 0.1, 0.2), 0.2);
     EXPECT_DOUBLE_EQ(Presenter::nextWake(still, 0.1, 5), 5);
+}
+
+// A race step drawn by the rectangles it changed is, pixel for pixel, the picture drawn
+// whole, at sizes with and without a border and with blended rows and columns; and it puts
+// a small part of the screen.
+TEST(Presenter, DrawsARaceStepByItsRectanglesAsAWholeRedrawWould) {
+    const struct {
+        int width;
+        int height;
+    } sizes[] = {{1024, 646}, {800, 600}, {1920, 1080}, {641, 433}, {333, 250}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        Machine machine;
+        Console console(machine);
+        Canvas canvas(machine);
+        test::drawSampleCourse(console, canvas);
+        float x[5] = {40, 61, 52, 80, 47};
+        for (int lane = 0; lane < 5; ++lane) {
+            test::drawSampleHorse(canvas, x[lane], lane, test::samplePoseOne);
+        }
+        Presenter presenter;
+        ASSERT_TRUE(presenter.change(machine.display, 0, size.width, size.height).whole);
+        const double screenPixels = static_cast<double>(size.width) * size.height;
+        for (int step = 0; step < 6; ++step) {
+            const char* pose = step % 2 == 0 ? test::samplePoseTwo : test::samplePoseOne;
+            for (int lane = 0; lane < 5; ++lane) {
+                test::drawSampleHorse(canvas, x[lane], lane, pose, 0);
+                x[lane] += static_cast<float>(1 + (lane + step) % 3);
+                test::drawSampleHorse(canvas, x[lane], lane, pose);
+            }
+            const ScreenChange change =
+                presenter.change(machine.display, 0.01 * step, size.width, size.height);
+            ASSERT_FALSE(change.empty());
+            EXPECT_FALSE(change.whole);
+            double area = 0;
+            for (const Rect& rect : change.rects) {
+                area += static_cast<double>(rect.width) * rect.height;
+            }
+            EXPECT_LE(area, 0.1 * screenPixels) << "step " << step;
+            Presenter whole;
+            whole.change(machine.display, 0.01 * step, size.width, size.height);
+            ASSERT_TRUE(std::equal(presenter.pixels(),
+                                   presenter.pixels() + static_cast<std::ptrdiff_t>(screenPixels),
+                                   whole.pixels()))
+                << "step " << step;
+        }
+    }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ class GamePage:
         return width, height, data
 
     def canvas_and_display(self):
-        """The page's size in device pixels, the canvas's pixels (width, height, rows of RGB
+        """The canvas's size on the page in device pixels, its pixels (width, height, rows of RGB
         bytes) and the display it shows, read in one turn of the page: no frame of the
         browser's is waited for, which paused virtual time may hold back."""
         page, canvas, pixels, dump = self.evaluate("""(() => {
@@ -104,8 +104,9 @@ class GamePage:
             for (let i = 0; i < rgb.length; i += 0x8000) {
                 text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
             }
-            return [[Math.round(innerWidth * devicePixelRatio),
-                     Math.round(innerHeight * devicePixelRatio)],
+            const box = canvas.getBoundingClientRect();
+            return [[Math.round(box.width * devicePixelRatio),
+                     Math.round(box.height * devicePixelRatio)],
                     [canvas.width, canvas.height], btoa(text), brivantelo.displayDump()];
         })()""")
         data = base64.b64decode(pixels)
@@ -114,12 +115,14 @@ class GamePage:
         return tuple(page), (canvas[0], canvas[1], rows), base64.b64decode(dump)
 
     def check_picture(self, name):
-        """The canvas fills the page and holds the native picture, pixel for pixel."""
+        """The canvas's backing store is its size on the page, and holds the native picture,
+        pixel for pixel."""
         page, (shot_width, shot_height, rows), dump = self.canvas_and_display()
         width, height, reference = self.reference_picture(dump)
         if (shot_width, shot_height) != (width, height) or page != (width, height):
-            raise Failure(f"{name}: the page is {page[0]} x {page[1]} device pixels, the "
-                          f"canvas {shot_width} x {shot_height}, its picture {width} x {height}")
+            raise Failure(f"{name}: the canvas is {page[0]} x {page[1]} device pixels on the page, "
+                          f"its backing store "
+                          f"{shot_width} x {shot_height}, its picture {width} x {height}")
         stride = width * 3
         wrong = 0
         first = None

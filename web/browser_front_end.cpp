@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "console/display_timing.h"
 #include "web/page_imports.h"
 #include "web/page_input.h"
 
@@ -14,9 +15,6 @@ namespace {
 
 using namespace frame;
 
-// Frames go to the canvas at most this often while the program is busy; before it sleeps
-// the canvas is always brought up to date.
-constexpr double busyFrameIntervalMs = 8;
 // How late after its time a sleep may end in the page's time as the model sees it, however
 // long the page slept.
 constexpr double longestOversleepSeconds = 0.1;
@@ -37,29 +35,30 @@ void toRgba(const std::uint32_t* from, std::uint32_t* to, std::size_t count) {
 
 }  // namespace
 
-BrowserFrontEnd::BrowserFrontEnd() : startMs_(brivantelo_page_now_ms()) {}
+BrowserFrontEnd::BrowserFrontEnd() : startMs_(brivantelo_page_now_ms()), loop_(*this) {}
 
-double BrowserFrontEnd::pageSeconds() const {
+double BrowserFrontEnd::clockSeconds() const {
     return (brivantelo_page_now_ms() - startMs_) / 1000.0 - lagSeconds_;
 }
 
-void BrowserFrontEnd::advanceClock(Machine& machine) const {
-    // The clock never goes back; while a game is played back it reckons from these times.
-    machine.clock.advanceTo(pageSeconds());
+double BrowserFrontEnd::realSeconds() const {
+    return brivantelo_page_now_ms() / 1000.0;
 }
 
-void BrowserFrontEnd::sleep(double seconds) {
-    const double milliseconds = std::max(1.0, std::ceil(seconds * 1000.0));
+bool BrowserFrontEnd::sleepFor(int milliseconds) {
     const double wakeMs = brivantelo_page_now_ms() + milliseconds;
     brivantelo_page_sleep(milliseconds);
-    const double lateSeconds =
-        (brivantelo_page_now_ms() - wakeMs) / 1000.0 - longestOversleepSeconds;
+    const double wokeMs = brivantelo_page_now_ms();
+    const double lateSeconds = (wokeMs - wakeMs) / 1000.0 - longestOversleepSeconds;
     if (lateSeconds > 0) {
         lagSeconds_ += lateSeconds;
     }
+    // The page's sleep ends early only for input or a new canvas size (a timer that fires a
+    // little early is taken for one too, which costs only a wake).
+    return wokeMs < wakeMs;
 }
 
-bool BrowserFrontEnd::takeInput(Machine& machine) {
+bool BrowserFrontEnd::takeEvents(Machine& machine) {
     std::array<char, 64> buffer{};
     bool input = false;
     for (;;) {
@@ -96,7 +95,7 @@ void BrowserFrontEnd::followSound(const Machine& machine) {
     }
 }
 
-void BrowserFrontEnd::showReplay(const Machine& machine) {
+void BrowserFrontEnd::serviceStarts(const Machine& machine) {
     if (machine.replay == shownReplay_) {
         return;
     }
@@ -106,66 +105,42 @@ void BrowserFrontEnd::showReplay(const Machine& machine) {
                                   shownReplay_.paused ? 1 : 0, text.c_str());
 }
 
-void BrowserFrontEnd::pump(Machine& machine) {
-    showReplay(machine);
-    takeInput(machine);
-    advanceClock(machine);
-    followSound(machine);
-    if (brivantelo_page_now_ms() - lastPresentMs_ >= busyFrameIntervalMs) {
-        present(machine);
-    }
-}
-
-void BrowserFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
-    showReplay(machine);
-    for (;;) {
-        advanceClock(machine);
-        const double now = machine.clock.elapsedSeconds();
-        if (now >= deadlineSeconds) {
-            return;
-        }
-        followSound(machine);
-        present(machine);
-        sleep(Presenter::nextWake(machine.display, now, deadlineSeconds) - now);
-        if (takeInput(machine)) {
-            advanceClock(machine);
-            return;
-        }
-    }
-}
-
-std::optional<double> BrowserFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
-    showReplay(machine);
-    const bool input = takeInput(machine);
-    advanceClock(machine);
-    const double now = machine.clock.elapsedSeconds();
-    if (input || now >= limitSeconds) {
-        return pageSeconds();
-    }
-    followSound(machine);
-    present(machine);
-    sleep(Presenter::nextWake(machine.display, now, limitSeconds) - now);
-    // Input that woke the page stays queued for the pump after the polls slept through.
-    return pageSeconds();
-}
-
-void BrowserFrontEnd::present(const Machine& machine) {
+std::optional<frame::PixelPlatform::Surface> BrowserFrontEnd::surface(const Machine& /*machine*/) {
     int width = 0;
     int height = 0;
     brivantelo_page_canvas_size(&width, &height);
-    const ScreenRows rows =
-        presenter_.update(machine.display, machine.clock.elapsedSeconds(), width, height);
-    if (rows.empty()) {
-        return;
+    // Not cleared: only what the presenter drew is converted and put.
+    const std::size_t size = static_cast<std::size_t>(std::max(width, 0)) *
+                             static_cast<std::size_t>(std::max(height, 0));
+    if (size != rgbaSize_) {
+        rgba_.reset(new std::uint32_t[size]);
+        rgbaSize_ = size;
     }
-    const auto first = static_cast<std::size_t>(rows.top) * static_cast<std::size_t>(width);
-    const auto count =
-        static_cast<std::size_t>(rows.bottom - rows.top) * static_cast<std::size_t>(width);
-    rgba_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    toRgba(presenter_.pixels() + first, rgba_.data() + first, count);
-    brivantelo_page_put_image(reinterpret_cast<const std::uint8_t*>(rgba_.data()), width, height,
-                              rows.top, rows.bottom);
-    lastPresentMs_ = brivantelo_page_now_ms();
+    return Surface{width, height, false};
+}
+
+void BrowserFrontEnd::copy(const Presenter& presenter, const ScreenChange& change) {
+    // A frame that only turned the blink, or drew the same picture again at a new size,
+    // changed no text: the screen reader is not asked to read it again.
+    const Display& shown = presenter.shown();
+    const bool textChanged = !showsSame(shown, *textShown_);
+    if (textChanged) {
+        copyWhatShows(shown, *textShown_);
+    }
+    const int width = presenter.width();
+    const int height = presenter.height();
+    for (std::size_t i = 0; i < change.rects.size(); ++i) {
+        const Rect& rect = change.rects[i];
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
+            const auto at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                            static_cast<std::size_t>(rect.x);
+            toRgba(presenter.pixels() + at, rgba_.get() + at, static_cast<std::size_t>(rect.width));
+        }
+        const bool last = i + 1 == change.rects.size();
+        brivantelo_page_put_rect(reinterpret_cast<const std::uint8_t*>(rgba_.get()), width, height,
+                                 rect.x, rect.y, rect.width, rect.height,
+                                 last && textChanged ? 1 : 0);
+    }
 }
 
 }  // namespace brivantelo::web

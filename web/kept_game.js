@@ -305,21 +305,12 @@ var brivanteloKept = (function() {
     return element;
   }
 
+  // The notes' place, in the panel beside or under the picture (index.html).
   function notesArea() {
     if (notes === null) {
-      var style = document.createElement('style');
-      style.textContent =
-          '#page-notes { position: fixed; left: 6px; right: 6px; top: 56px; display: flex;' +
-          ' flex-direction: column; gap: 4px; pointer-events: none; }' +
-          '#page-notes > * { pointer-events: auto; font: 14px monospace; color: #fff;' +
-          ' background: #000c; padding: 4px; overflow-wrap: anywhere; }' +
-          '.page-note { display: flex; align-items: center; gap: 6px; flex-wrap: wrap; }' +
-          '.page-note span { flex: 1 1 12em; }' +
-          '.page-note button { font: 12px sans-serif; color: #ccc; background: #000;' +
-          ' border: 1px solid #444; border-radius: 4px; padding: 2px 8px; min-width: 44px;' +
-          ' min-height: 44px; }' +
-          '.page-note button[hidden] { display: none; }';
-      document.head.appendChild(style);
+      notes = document.getElementById('page-notes');
+    }
+    if (notes === null) {
       notes = document.createElement('div');
       notes.id = 'page-notes';
       document.body.appendChild(notes);

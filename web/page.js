@@ -8,7 +8,7 @@ const brivanteloPage = (() => {
   // the audio worklet is handed the same layout.
   const segmentLayout = Object.freeze({start: 0, end: 1, frequency: 2, voice: 3, size: 4});
   // What the program waits for (see brivantelo_wait_kind).
-  const waitKind = Object.freeze({nothing: 0, anyKey: 1, typedLine: 2});
+  const waitKind = Object.freeze({nothing: 0, anyKey: 1, typedLine: 2, typedNumber: 3});
   // The live region is brought up to date at most this often.
   const readerIntervalMs = 250;
   // What the text field holds between two inputs: something for a phone's Backspace to erase.
@@ -26,6 +26,18 @@ const brivanteloPage = (() => {
   const endNotice = document.getElementById('ended');
   const touchKeys = document.getElementById('touch-keys');
   const fullScreenButton = document.getElementById('full-screen');
+  const pageNotes = document.getElementById('page-notes');
+  const startAgainButton = document.getElementById('start-again');
+  const languageButton = document.getElementById('language');
+  // What the panel beside or under the picture needs at least, in CSS pixels: its height
+  // under the picture, its width beside it (the keys at 48 px high under it, 44 px beside it,
+  // and the controls' row; or the replay's bar and the controls; or the controls alone).
+  const panelLeast = Object.freeze({
+    keys: {under: 320, beside: 200},
+    replay: {under: 150, beside: 200},
+    controls: {under: 52, beside: 180},
+    typing: {under: 0, beside: 0},
+  });
 
   // What the test variant of the page watches (page_hooks.js); null in the page itself.
   let probe = null;
@@ -42,7 +54,6 @@ const brivanteloPage = (() => {
   let readerTimer = null;
   let readerCheckedAt = -Infinity;
   let readerText = '';
-  let pointingTimer = null;
   // The audio: null until the first gesture, then {context, node}.
   let audio = null;
   let silentFromFrame = 0;
@@ -52,10 +63,19 @@ const brivanteloPage = (() => {
   // The program is closed to start again at once, with no notice of its end.
   let startsAfresh = false;
   const endedListeners = [];
+  let questionCheck = false;
+  // The tallest the page has been at this width with the text field left alone: a phone's
+  // keyboard is open when the page is much less tall while the field has the focus.
+  let fullHeight = 0;
+  let fullHeightWidth = 0;
 
-  function showStatus(text) {
-    statusLine.textContent = text;
-    statusLine.hidden = false;
+  // A line under the picture, never over it.
+  function pageNote(text) {
+    const note = document.createElement('div');
+    note.className = 'page-note';
+    note.setAttribute('role', 'alert');
+    note.textContent = text;
+    pageNotes.appendChild(note);
   }
 
   Module['onRuntimeInitialized'] = () => {
@@ -65,7 +85,7 @@ const brivanteloPage = (() => {
     }
   };
   Module['onAbort'] = () => {
-    showStatus('Il gioco si è fermato per un errore. Ricarica la pagina per riprovare.');
+    pageNote('Il gioco si è fermato per un errore. Ricarica la pagina per riprovare.');
   };
 
   // --- Sleeping and waking the program.
@@ -92,6 +112,11 @@ const brivanteloPage = (() => {
     }
     wakeProgram = wakeUp;
     sleepTimer = setTimeout(wake, Math.min(ms, longestTimerMs));
+    if (!questionCheck) {
+      // Once the program sleeps: it is not called into while it runs.
+      questionCheck = true;
+      queueMicrotask(followQuestion);
+    }
   }
 
   // A page that was frozen (a hidden tab, a phone's browser in the background) may have lost
@@ -189,17 +214,21 @@ const brivanteloPage = (() => {
     return [deviceWidth, deviceHeight];
   }
 
-  function putImage(bytes, width, height, top, bottom) {
+  // Puts the w × h rectangle at (x, y) of a width × height picture; `bytes` hold its whole
+  // rows. Only a frame that changed the text has the screen reader read it again.
+  function putImage(bytes, width, height, x, y, w, h, textChanged) {
     if (canvas.width !== width || canvas.height !== height) {
       canvas.width = width;
       canvas.height = height;
     }
-    context.putImageData(new ImageData(bytes, width, bottom - top), 0, top);
+    context.putImageData(new ImageData(bytes, width, h), 0, y, x, 0, w, h);
     statusLine.hidden = true;
     if (probe) {
-      probe.framePut(performance.now());
+      probe.framePut(performance.now(), w * h);
     }
-    textMayHaveChanged();
+    if (textChanged) {
+      textMayHaveChanged();
+    }
   }
 
   // --- The screen as text, for screen readers. A frame may have changed the text; a blink
@@ -250,9 +279,18 @@ const brivanteloPage = (() => {
     if (event.isComposing) {
       return;
     }
-    hideTouchKeys();
+    // A key of a keyboard, not one the phone's own keyboard types into the text field.
+    if (event.target !== typing) {
+      hideTouchKeys();
+    }
     startAudio();
     const key = event.key;
+    // Enter or Space on a control of the page's that has the focus is that control's (the
+    // on-screen keys are the game's keys).
+    if (event.target instanceof HTMLButtonElement && !touchKeys.contains(event.target) &&
+        (key === 'Enter' || key === ' ')) {
+      return;
+    }
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if (key === 'F11') {
       event.preventDefault();
@@ -299,18 +337,50 @@ const brivanteloPage = (() => {
       startAgain();
       return;
     }
-    // A replay takes no keys of the game: a tap shows the viewer's controls instead.
+    // A replay takes no keys of the game: a tap pauses it or lets it go on (replay.js).
     if (document.body.classList.contains('replaying')) {
       window.dispatchEvent(new Event('brivantelo-replay-tap'));
       return;
     }
     const waiting = programWaitsFor();
-    if (waiting === waitKind.typedLine) {
+    if (isQuestion(waiting)) {
+      askFor(waiting);
       typing.focus({preventScroll: true});
+      layOut();
     } else if (waiting === waitKind.anyKey) {
       push('K ', event.timeStamp);
     }
   });
+  // The mouse events a browser sends after a tap (and a click's) would move the focus to the
+  // canvas, and a phone would close the keyboard the tap has just opened.
+  picture.addEventListener('mousedown', (event) => event.preventDefault());
+  // A tap's click is no second key.
+  picture.addEventListener('click', (event) => event.preventDefault());
+
+  function isQuestion(kind) {
+    return kind === waitKind.typedLine || kind === waitKind.typedNumber;
+  }
+
+  // The phone's keyboard for the answer: digits for a number, plain letters (no capitals or
+  // corrections of its own) for a name.
+  function askFor(kind) {
+    const mode = kind === waitKind.typedNumber ? 'numeric' : 'text';
+    if (typing.inputMode !== mode) {
+      typing.inputMode = mode;
+    }
+  }
+
+  // What the program waits for now that it sleeps: the text field's keyboard follows the
+  // question, and goes once no question is asked.
+  function followQuestion() {
+    questionCheck = false;
+    const waiting = programWaitsFor();
+    if (isQuestion(waiting)) {
+      askFor(waiting);
+    } else if (waiting === waitKind.anyKey && document.activeElement === typing) {
+      typing.blur();
+    }
+  }
 
   function restTyping() {
     typing.value = typingRest;
@@ -346,13 +416,21 @@ const brivanteloPage = (() => {
   // The on-screen keys, for touch devices without a keyboard.
 
   function showTouchKeys() {
-    document.body.classList.add('touch');
+    if (!document.body.classList.contains('touch')) {
+      document.body.classList.add('touch');
+      layOut();
+    }
   }
 
   function hideTouchKeys() {
-    document.body.classList.remove('touch');
+    if (document.body.classList.contains('touch')) {
+      document.body.classList.remove('touch');
+      layOut();
+    }
   }
 
+  // A key's mouse events (after a tap too) leave the focus where it is.
+  touchKeys.addEventListener('mousedown', (event) => event.preventDefault());
   touchKeys.addEventListener('pointerdown', (event) => {
     const button = event.target.closest('button');
     if (!button) {
@@ -387,16 +465,142 @@ const brivanteloPage = (() => {
     }
   }
 
-  fullScreenButton.addEventListener('click', () => {
-    toggleFullScreen();
-    canvas.focus();
-  });
+  fullScreenButton.addEventListener('click', toggleFullScreen);
+  fullScreenButton.addEventListener('mousedown', (event) => event.preventDefault());
 
-  window.addEventListener('mousemove', () => {
-    document.body.classList.add('pointing');
-    clearTimeout(pointingTimer);
-    pointingTimer = setTimeout(() => document.body.classList.remove('pointing'), 3000);
+  // --- The language of the game's screens: Italian unless the player chose English with the
+  // page's control, never from the browser's language. The program reads the choice from the
+  // storage as each screen begins (app/web_main.cpp); where the storage takes nothing, the
+  // control still shows the choice of this visit.
+
+  const languageKey = 'brivantelo-language';
+  // What the control offers while each language is shown, named in the language it offers.
+  const languageOffers = Object.freeze({
+    it: {language: 'en', label: 'English', name: 'Play in English'},
+    en: {language: 'it', label: 'Italiano', name: 'Gioca in italiano'},
   });
+  let language = keptLanguage();
+
+  function keptLanguage() {
+    try {
+      return localStorage.getItem(languageKey) === 'en' ? 'en' : 'it';
+    } catch (refused) {
+      return 'it';
+    }
+  }
+
+  function keepLanguage(chosen) {
+    try {
+      localStorage.setItem(languageKey, chosen);
+    } catch (refused) {
+      // A full storage still lets an English choice go.
+      try {
+        if (chosen === 'it') {
+          localStorage.removeItem(languageKey);
+        }
+      } catch (alsoRefused) {
+        // Chosen for this visit only.
+      }
+    }
+  }
+
+  function showLanguage() {
+    const offer = languageOffers[language];
+    languageButton.textContent = offer.label;
+    languageButton.lang = offer.language;
+    languageButton.title = offer.name;
+    languageButton.setAttribute('aria-label', offer.name);
+  }
+
+  function switchLanguage() {
+    language = languageOffers[language].language;
+    keepLanguage(language);
+    showLanguage();
+  }
+
+  // At the end of a press or tap, wherever the first touch's keys have moved the control;
+  // its mouse events leave the focus where it is (the text field, and the phone's keyboard).
+  languageButton.addEventListener('pointerup', (event) => {
+    if (event.isPrimary && event.button <= 0) {
+      switchLanguage();
+    }
+  });
+  languageButton.addEventListener('mousedown', (event) => event.preventDefault());
+  // From the keyboard, the keys are the game's again once the language is chosen.
+  languageButton.addEventListener('click', (event) => {
+    if (event.detail === 0) {
+      switchLanguage();
+      canvas.focus({preventScroll: true});
+    }
+  });
+  // Chosen in another tab of the page.
+  window.addEventListener('storage', (event) => {
+    if (event.key === languageKey || event.key === null) {
+      language = keptLanguage();
+      showLanguage();
+    }
+  });
+  showLanguage();
+
+  // --- The layout: the picture at the top and the panel under it, or the picture at the
+  // whole height and the panel beside it where the width leaves the panel its least width.
+  // The page is as tall as the visual viewport, so that with a phone's keyboard open the
+  // picture and the question stay in view.
+
+  function panelNeeds() {
+    const classes = document.body.classList;
+    if (classes.contains('keyboard-open')) {
+      return panelLeast.typing;
+    }
+    if (classes.contains('replaying') || classes.contains('replay-ended')) {
+      return panelLeast.replay;
+    }
+    return classes.contains('touch') ? panelLeast.keys : panelLeast.controls;
+  }
+
+  function keyboardOpen(width, height) {
+    if (width !== fullHeightWidth) {
+      fullHeightWidth = width;
+      fullHeight = 0;
+    }
+    if (document.activeElement !== typing) {
+      fullHeight = Math.max(fullHeight, height);
+      return false;
+    }
+    fullHeight = Math.max(fullHeight, height);
+    return height < fullHeight * 0.8;
+  }
+
+  function layOut() {
+    const body = document.body;
+    const view = window.visualViewport;
+    const zoomed = view && view.scale > 1.01;
+    const height = view && !zoomed ? view.height : innerHeight;
+    const width = view && !zoomed ? view.width : innerWidth;
+    body.style.setProperty('--page-height', `${height}px`);
+    body.classList.toggle('keyboard-open', keyboardOpen(width, height));
+    const style = getComputedStyle(body);
+    const inner = [width - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+                   height - parseFloat(style.paddingTop) - parseFloat(style.paddingBottom)];
+    const least = panelNeeds();
+    const side = inner[0] >= inner[1] * 4 / 3 + least.beside;
+    body.classList.toggle('side', side);
+    body.style.setProperty('--panel-least', `${side ? least.beside : least.under}px`);
+    if (view && !zoomed && (scrollX !== 0 || scrollY !== 0)) {
+      scrollTo(0, 0);
+    }
+  }
+
+  window.addEventListener('resize', layOut);
+  if (window.visualViewport) {
+    visualViewport.addEventListener('resize', layOut);
+    visualViewport.addEventListener('scroll', layOut);
+  }
+  typing.addEventListener('focus', layOut);
+  typing.addEventListener('blur', layOut);
+  new MutationObserver(layOut).observe(document.body, {attributes: true,
+                                                       attributeFilter: ['class']});
+  layOut();
 
   // --- Sound. Browsers start audio only after a gesture: the first key or touch. A context
   // silent for two seconds is suspended, so that a waiting game costs no audio rendering;
@@ -504,17 +708,20 @@ const brivanteloPage = (() => {
   // --- The end of the program: the last picture stays, with a notice over it, until a key
   // or a tap starts the program again from its title.
 
+  // A listener that shows the end its own way (a replay's) returns true.
   function ended() {
     hasEnded = true;
-    endedListeners.forEach((listener) => listener());
+    const toldElsewhere = endedListeners.map((listener) => listener()).some(Boolean);
     if (startsAfresh) {
       startsAfresh = false;
       startAgain();
       return;
     }
-    endNotice.hidden = false;
+    endNotice.hidden = toldElsewhere;
     showText(endText);
   }
+  startAgainButton.addEventListener('click', () => startAgain());
+  startAgainButton.addEventListener('mousedown', (event) => event.preventDefault());
 
   function startAgain() {
     if (!hasEnded) {
@@ -560,6 +767,9 @@ const brivanteloPage = (() => {
     restart,
     startAgain,
     whenEnded: (listener) => endedListeners.push(listener),
+    // The language chosen for the game's screens, 'it' or 'en' (also where the storage
+    // keeps nothing).
+    language: () => language,
     // For the test variant of the page.
     watch: (watcher) => {
       probe = watcher;

@@ -16,9 +16,10 @@ void brivantelo_page_sleep(double ms);
 int brivantelo_page_next_input(char* buffer, int size);
 // The canvas's size in device pixels.
 void brivantelo_page_canvas_size(int* width, int* height);
-// Puts rows [top, bottom) of a `width` × `height` picture (RGBA bytes) on the canvas.
-void brivantelo_page_put_image(const std::uint8_t* rgba, int width, int height, int top,
-                               int bottom);
+// Puts the `w` × `h` rectangle at (`x`, `y`) of a `width` × `height` picture (RGBA bytes) on
+// the canvas; with `textChanged` the screen reader reads the screen again.
+void brivantelo_page_put_rect(const std::uint8_t* rgba, int width, int height, int x, int y, int w,
+                              int h, int textChanged);
 // The audio context's current sample frame, or -1 while it does not run.
 double brivantelo_page_audio_frame();
 // Hands `count` segments (start, end, frequency, voice: four doubles each) to the worklet.

@@ -27,10 +27,10 @@ mergeInto(LibraryManager.library, {
     HEAP32[height >> 2] = size[1];
   },
 
-  brivantelo_page_put_image: function(rgba, width, height, top, bottom) {
-    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba + top * width * 4,
-                                      (bottom - top) * width * 4);
-    brivanteloPage.putImage(bytes, width, height, top, bottom);
+  // Only the rectangle's rows are handed over; the canvas takes its columns from them.
+  brivantelo_page_put_rect: function(rgba, width, height, x, y, w, h, textChanged) {
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba + y * width * 4, h * width * 4);
+    brivanteloPage.putImage(bytes, width, height, x, y, w, h, textChanged === 1);
   },
 
   brivantelo_page_audio_frame: function() {

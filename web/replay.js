@@ -13,9 +13,10 @@ var brivanteloReplay = (function() {
   var linkLimit = 2000;
   // The longest recording taken from a link or a dropped file, in bytes.
   var longest = 1 << 20;
-  var droppedName = 'brivantelo-dropped-name';
   var recorded = '';
-  var source = '#replay';
+  // Where the recording came from, as a note names it.
+  var linkName = 'Il link';
+  var source = linkName;
   // The recording from the address or a drop, until the program takes it.
   var pending = null;
   // The recording played back last, and the game it played as far as the viewer saw it (the
@@ -47,9 +48,28 @@ var brivanteloReplay = (function() {
     return bytes;
   }
 
-  // The bytes through a stream, refused once they pass `limit`.
+  // The bytes through a stream, refused once they pass `limit`. They go in a slice at a
+  // time, each once the stream has handed on what the last one gave: inflating a slice
+  // gives at most about a thousand times its size, so a link that inflates without end
+  // never holds more than that at once.
+  var slice = 512;
+
   function through(bytes, stream, limit) {
-    var reader = new Blob([bytes]).stream().pipeThrough(stream).getReader();
+    var writer = stream.writable.getWriter();
+    var reader = stream.readable.getReader();
+    var stopped = false;
+    function feed(at) {
+      if (stopped) {
+        return undefined;
+      }
+      if (at >= bytes.length) {
+        return writer.close();
+      }
+      return writer.ready.then(function() {
+        return stopped ? undefined : writer.write(bytes.subarray(at, at + slice));
+      }).then(function() { return feed(at + slice); });
+    }
+    var fed = feed(0);
     var parts = [];
     var size = 0;
     function next() {
@@ -64,14 +84,21 @@ var brivanteloReplay = (function() {
         }
         size += step.value.length;
         if (size > limit) {
-          reader.cancel();
+          stopped = true;
+          parts = [];
+          reader.cancel().catch(function() {});
+          writer.abort().catch(function() {});
           throw new Error('too long');
         }
         parts.push(step.value);
         return next();
       });
     }
-    return next();
+    return Promise.all([next(), fed]).then(function(results) { return results[0]; },
+                                               function(error) {
+                                                 stopped = true;
+                                                 throw error;
+                                               });
   }
 
   function pack(text) {
@@ -80,12 +107,109 @@ var brivanteloReplay = (function() {
         .then(base64url);
   }
 
+  // A refusal of the page's own: the line at fault (0 for the whole), and what is wrong.
+  function Refusal(line, what) {
+    this.line = line;
+    this.what = what;
+  }
+
+  var tooLong = 'troppo lungo per essere una partita (più di 1 MiB)';
+  var unreadable = 'non porta una partita leggibile';
+
   function unpack(encoded) {
     if (encoded.length > longest) {
-      return Promise.reject(new Error('too long'));
+      return Promise.reject(new Refusal(0, tooLong));
     }
-    return through(fromBase64url(encoded), new DecompressionStream('deflate-raw'), longest)
-        .then(function(bytes) { return new TextDecoder('utf-8', {fatal: true}).decode(bytes); });
+    var bytes;
+    try {
+      bytes = fromBase64url(encoded);
+    } catch (e) {
+      return Promise.reject(new Refusal(0, unreadable));
+    }
+    var inflated = through(bytes, new DecompressionStream('deflate-raw'), longest);
+    return inflated.then(decoded, function(e) {
+      throw new Refusal(0, e.message === 'too long' ? tooLong : unreadable);
+    });
+  }
+
+  // The bytes as text, as the program reads a file: UTF-8, a byte order mark kept for the
+  // program to judge as it judges one in a file; a line that is not UTF-8 is refused.
+  function decoded(bytes) {
+    try {
+      return new TextDecoder('utf-8', {fatal: true, ignoreBOM: true}).decode(bytes);
+    } catch (e) {
+      throw new Refusal(lineNotUtf8(bytes), 'non è testo UTF-8');
+    }
+  }
+
+  // The first line that is not UTF-8 (a character's bytes never hold a line end).
+  function lineNotUtf8(bytes) {
+    var decoder = new TextDecoder('utf-8', {fatal: true, ignoreBOM: true});
+    for (var line = 1, from = 0; from <= bytes.length; ++line) {
+      var end = bytes.indexOf(10, from);
+      end = end < 0 ? bytes.length : end;
+      try {
+        decoder.decode(bytes.subarray(from, end));
+      } catch (e) {
+        return line;
+      }
+      from = end + 1;
+    }
+    return 1;
+  }
+
+  // --- The program's refusals of a recording, in Italian; the piece of the line it quotes
+  // comes escaped and short.
+
+  var faults = [
+    [/^not a brivantelo recording$/, 'non è una partita registrata di Brivantelo'],
+    [/^unknown version (.*) \(this program reads (\d+) to (\d+)\)$/,
+     'versione «$1» sconosciuta (questa pagina legge dalla $2 alla $3)'],
+    [/^garbled start line/, 'riga d\'inizio guasta (start hh:mm:ss.cc)'],
+    [/^garbled end line \(end and milliseconds, (\d+) days at most\)$/,
+     'riga di fine guasta (end e i millisecondi, $1 giorni al più)'],
+    [/^garbled end line/, 'riga di fine guasta (end e i millisecondi)'],
+    [/^the end comes before the last key$/, 'la fine viene prima dell\'ultimo tasto'],
+    [/^garbled stop line/, 'riga d\'arresto guasta (stop, i millisecondi e il perché)'],
+    [/^the stop comes before the last key$/, 'l\'arresto viene prima dell\'ultimo tasto'],
+    [/^garbled key line \(milliseconds, (\d+) days at most, and a key\)$/,
+     'riga di tasto guasta (i millisecondi, $1 giorni al più, e il tasto)'],
+    [/^garbled key line/, 'riga di tasto guasta (i millisecondi e il tasto)'],
+    [/^the time goes backwards$/, 'il tempo torna indietro'],
+    [/^unknown key (.*)$/, 'tasto sconosciuto «$1»'],
+    [/^too long for a recording \(over (\d+) MiB\)$/,
+     'troppo lungo per essere una partita (più di $1 MiB)'],
+    [/^too long for a recording/, 'troppo lungo per essere una partita'],
+    [/^its lines end in CR alone/, 'le sue righe finiscono con CR da solo, non con LF o CR LF'],
+    [/^the file is empty$/, 'è vuoto'],
+    [/^a line after the end line$/, 'una riga dopo quella di fine'],
+    [/^cut short: no start line$/, 'interrotto: manca la riga d\'inizio'],
+  ];
+
+  function italian(what) {
+    var shown = shortText(what, 120);
+    for (var i = 0; i < faults.length; ++i) {
+      if (faults[i][0].test(shown)) {
+        return shown.replace(faults[i][0], faults[i][1]);
+      }
+    }
+    return 'non è una partita che questa pagina sa leggere (' + shown + ')';
+  }
+
+  // Control and direction characters escaped (one could turn the rest of the line round),
+  // and at most `most` characters.
+  function shortText(text, most) {
+    var escaped = String(text).replace(
+        /[\u0000-\u001f\u007f-\u009f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g,
+        function(character) {
+          return '\\u' + ('000' + character.charCodeAt(0).toString(16)).slice(-4);
+        });
+    var characters = Array.from(escaped.slice(0, most * 2));
+    return characters.length > most ? characters.slice(0, most - 1).join('') + '…' : escaped;
+  }
+
+  function refusal(line, what) {
+    return line > 0 ? source + ', riga ' + line + ': ' + what : source + ': ' + what;
   }
 
   // --- The recording to hand on: the one played back, or the game so far, stopped now when
@@ -124,12 +248,14 @@ var brivanteloReplay = (function() {
   var pauseButton = null;
   var viewerButtons = [];
   var goOnButton = null;
+  var endButtons = [];
+  var tapHint = null;
   var calledTimer = null;
 
-  function say(text) {
+  function say(words) {
     if (note !== null) {
-      note.textContent = text;
-      note.hidden = text === '';
+      note.textContent = shortText(words, 240);
+      note.hidden = words === '';
     }
   }
 
@@ -161,45 +287,48 @@ var brivanteloReplay = (function() {
   // A file's name as the page shows it: control and direction characters escaped (one could
   // turn the rest of the line round), and short.
   function shownName(name) {
-    var escaped = String(name).replace(
-        /[\u0000-\u001f\u007f-\u009f\u200e\u200f\u202a-\u202e\u2066-\u2069]/g,
-        function(character) {
-          return '\\u' + ('000' + character.charCodeAt(0).toString(16)).slice(-4);
-        });
-    var characters = Array.from(escaped);
-    return characters.length > 60 ? characters.slice(0, 59).join('') + '…' : escaped;
+    return shortText(name, 60);
   }
 
+  // A dropped file: its size is seen before anything is read, and its text goes to the
+  // program in place of the game under way (which stops, and stays kept).
   function playDropped(file) {
+    source = shownName(file.name);
     if (file.size > longest) {
-      say(shownName(file.name) + ': troppo lungo per essere una partita');
+      say(refusal(0, tooLong));
       return;
     }
-    file.text().then(pack).then(function(packed) {
-      try {
-        sessionStorage.setItem(droppedName, shownName(file.name));
-      } catch (e) {
-        // The link's own name is given instead.
-      }
-      location.hash = prefix + packed;
-      location.reload();
+    file.arrayBuffer().then(function(buffer) {
+      play(decoded(new Uint8Array(buffer)));
+    }).catch(function(error) {
+      say(error instanceof Refusal ? refusal(error.line, error.what) :
+                                     refusal(0, 'non si può leggere'));
     });
+  }
+
+  function play(recordingText) {
+    say('');
+    pending = recordingText;
+    goOn = false;
+    brivanteloPage.restart();
   }
 
   // The bar: what the program says of the replay (Italian, with its keys), and buttons that
   // are those keys.
   function showBar(status) {
     bar.hidden = false;
+    document.body.classList.remove('replay-ended');
     barText.textContent = status.text;
     pauseButton.textContent = status.paused ? 'Riprendi' : 'Pausa';
     pauseButton.setAttribute('aria-label', pauseButton.textContent);
     viewerButtons.forEach(function(element) { element.hidden = false; });
+    endButtons.forEach(function(element) { element.hidden = true; });
     goOnButton.hidden = false;
   }
 
   function hideBar() {
     bar.hidden = true;
-    document.body.classList.remove('replaying');
+    document.body.classList.remove('replaying', 'replay-ended');
   }
 
   // A game that did not end by itself goes on from where it stops.
@@ -209,9 +338,23 @@ var brivanteloReplay = (function() {
 
   function showReplayEnded() {
     bar.hidden = false;
-    barText.textContent = 'Replica finita.';
+    document.body.classList.add('replay-ended');
+    barText.textContent = 'Replica finita. Puoi rivederla, giocare da dove finisce o ' +
+                          'iniziare una nuova partita.';
+    if (!canGoOn(seen)) {
+      barText.textContent = 'Replica finita. Puoi rivederla o iniziare una nuova partita.';
+    }
     viewerButtons.forEach(function(element) { element.hidden = true; });
+    endButtons.forEach(function(element) { element.hidden = false; });
     goOnButton.hidden = !canGoOn(seen);
+  }
+
+  function playAgain() {
+    if (watched !== null && !brivanteloPage.running()) {
+      pending = watched;
+      goOn = false;
+      brivanteloPage.startAgain();
+    }
   }
 
   function playHere() {
@@ -223,8 +366,10 @@ var brivanteloReplay = (function() {
     }
   }
 
-  // A tap on the picture while a replay plays: the controls show it is one.
-  function callBar() {
+  // A tap on the picture while a replay plays pauses it, or lets it go on; the bar lights up
+  // to show what was done.
+  function tapped() {
+    brivanteloPage.press(' ');
     bar.classList.add('called');
     clearTimeout(calledTimer);
     calledTimer = setTimeout(function() { bar.classList.remove('called'); }, 1500);
@@ -233,36 +378,36 @@ var brivanteloReplay = (function() {
   function build() {
     var style = document.createElement('style');
     style.textContent =
-        // Like the page's own buttons: shown while the mouse moves or on a touch screen, and
-        // never over the picture otherwise.
-        '#replay-buttons { position: fixed; left: 6px; top: 6px; display: flex; gap: 4px;' +
-        ' opacity: 0; transition: opacity 0.3s; }' +
-        'body.pointing #replay-buttons, body.touch #replay-buttons { opacity: 0.7; }' +
-        '#replay-buttons:hover { opacity: 1; }' +
-        '#replay-buttons button { font: 12px sans-serif; color: #ccc; background: #000;' +
-        ' border: 1px solid #444; border-radius: 4px; padding: 2px 8px; min-width: 44px;' +
-        ' min-height: 44px; }' +
         '#replay-note[hidden] { display: none; }' +
-        // The viewer's bar takes its own room under the picture, for as long as it is there.
+        // The viewer's bar takes its own room in the panel, for as long as it is there.
         '#replay-bar { flex: 0 0 auto; display: flex; flex-wrap: wrap; align-items: center;' +
         ' justify-content: center; gap: 4px; padding: 4px; background: #001a40;' +
         ' color: #fff; font: bold 15px monospace; transition: background 0.3s; }' +
         '#replay-bar[hidden] { display: none; }' +
-        '#replay-bar.called { background: #0050c0; outline: 3px solid #ffff55; }' +
+        '#replay-bar.called { background: #0050c0; outline: 3px solid #ffff55;' +
+        ' outline-offset: -3px; }' +
         '#replay-bar span { flex: 1 1 16em; text-align: center; }' +
-        '#replay-bar div { display: flex; gap: 4px; }' +
+        '#replay-tap-hint { display: none; font: 13px sans-serif; }' +
+        'body.touch.replaying #replay-tap-hint { display: block; flex-basis: 100%; }' +
+        '#replay-bar div { display: flex; flex-wrap: wrap; justify-content: center; gap: 4px; }' +
+        '#replay-bar button { font: 14px sans-serif; }' +
         '#replay-bar button[hidden] { display: none; }';
     document.head.appendChild(style);
-    var buttons = document.createElement('div');
-    buttons.id = 'replay-buttons';
-    [['Salva la partita', save], ['Condividi', share], ['Nuova partita', startAfresh]]
-        .forEach(function(entry) {
-          buttons.appendChild(brivanteloKept.button(entry[0], entry[1]));
-        });
+    var buttons = document.getElementById('replay-buttons');
+    // Short words on the buttons, so that the row fits beside the picture of a phone held
+    // sideways; their names are whole.
+    [['Salva la partita', 'Salva', save], ['Condividi', 'Condividi', share],
+     ['Nuova partita', 'Nuova partita', startAfresh]].forEach(function(entry) {
+      var element = brivanteloKept.button(entry[0], entry[2]);
+      element.textContent = entry[1];
+      element.title = entry[0];
+      buttons.appendChild(element);
+    });
     note = document.createElement('div');
     note.id = 'replay-note';
+    note.className = 'page-note';
+    note.setAttribute('role', 'status');
     note.hidden = true;
-    document.body.appendChild(buttons);
     brivanteloKept.notesArea().appendChild(note);
 
     bar = document.createElement('div');
@@ -274,6 +419,11 @@ var brivanteloReplay = (function() {
     barText.id = 'replay-status';
     barText.setAttribute('aria-live', 'polite');
     bar.appendChild(barText);
+    // On a touch screen the picture is the pause key.
+    tapHint = document.createElement('span');
+    tapHint.id = 'replay-tap-hint';
+    tapHint.textContent = 'Tocca lo schermo per la pausa.';
+    bar.appendChild(tapHint);
     pauseButton = brivanteloKept.button('Pausa', function() { brivanteloPage.press(' '); });
     viewerButtons = [pauseButton,
                      brivanteloKept.button('−', function() { brivanteloPage.press('-'); }),
@@ -281,12 +431,18 @@ var brivanteloReplay = (function() {
     viewerButtons[1].setAttribute('aria-label', 'Più lenta');
     viewerButtons[2].setAttribute('aria-label', 'Più veloce');
     goOnButton = brivanteloKept.button('Gioca da qui', playHere);
+    endButtons = [brivanteloKept.button('Rivedi', playAgain),
+                  brivanteloKept.button('Inizia una nuova partita', startAfresh)];
+    endButtons[1].textContent = 'Nuova partita';
     var keys = document.createElement('div');
-    viewerButtons.concat([goOnButton]).forEach(function(element) { keys.appendChild(element); });
+    viewerButtons.concat([goOnButton], endButtons).forEach(function(element) {
+      keys.appendChild(element);
+    });
     bar.appendChild(keys);
-    document.body.insertBefore(bar, document.getElementById('touch-keys'));
+    var touchKeys = document.getElementById('touch-keys');
+    touchKeys.parentNode.insertBefore(bar, touchKeys);
 
-    window.addEventListener('brivantelo-replay-tap', callBar);
+    window.addEventListener('brivantelo-replay-tap', tapped);
     window.addEventListener('dragover', function(event) { event.preventDefault(); });
     window.addEventListener('drop', function(event) {
       event.preventDefault();
@@ -305,12 +461,14 @@ var brivanteloReplay = (function() {
   // A replay that ends (at the end of its recording, or stopped with Esc) leaves the bar,
   // with "Gioca da qui" where its game can go on from there.
   brivanteloPage.whenEnded(function() {
-    if (replaying) {
-      replaying = false;
-      seen = recorded;
-      document.body.classList.remove('replaying');
-      showReplayEnded();
+    if (!replaying) {
+      return false;
     }
+    replaying = false;
+    seen = recorded;
+    document.body.classList.remove('replaying');
+    showReplayEnded();
+    return true;
   });
 
   // --- A recording in the address: read before the program starts. Once read it leaves the
@@ -318,20 +476,16 @@ var brivanteloReplay = (function() {
 
   if (location.hash.indexOf(prefix) === 0) {
     var encoded = location.hash.slice(prefix.length);
-    try {
-      var name = sessionStorage.getItem(droppedName);
-      source = name ? shownName(name) : source;
-      sessionStorage.removeItem(droppedName);
-    } catch (e) {
-      // The link's own name, then.
-    }
     history.replaceState(null, '', location.pathname + location.search);
     Module['preRun'] = [].concat(Module['preRun'] || [], function() {
       addRunDependency('replay');
-      Promise.resolve(encoded).then(unpack).then(function(text) {
-        pending = text;
-      }, function() {
-        say(source + ':1: not a recording');
+      Promise.resolve(encoded).then(unpack).then(function(recordingText) {
+        encoded = null;
+        pending = recordingText;
+      }, function(error) {
+        encoded = null;
+        say(error instanceof Refusal ? refusal(error.line, error.what) :
+                                       refusal(0, unreadable));
       }).then(function() {
         removeRunDependency('replay');
       });
@@ -394,7 +548,7 @@ var brivanteloReplay = (function() {
     },
     refused: function(line, what) {
       watched = null;
-      say(source + ':' + line + ': ' + what);
+      say(refusal(line, italian(what)));
     },
     // For whoever hands a game on.
     recording: recording,

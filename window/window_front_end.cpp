@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "window/key_mapping.h"
 #include "window/window_icon.h"
@@ -12,10 +13,6 @@ namespace brivantelo::window {
 namespace {
 
 using namespace frame;
-
-// Frames are put on the screen at most this often while the program is busy; before it
-// sleeps the screen is always brought up to date.
-constexpr auto busyFrameInterval = std::chrono::milliseconds(8);
 
 constexpr char gameTitle[] = "Brivantelo";
 
@@ -39,11 +36,11 @@ WindowFrontEnd::WindowFrontEnd(std::function<std::unique_ptr<Speaker>()> openSpe
                                SteadyClock::time_point start, bool wholeMultiples)
     : openSpeaker_(std::move(openSpeaker)),
       start_(start),
-      wholeMultiples_(wholeMultiples),
-      presenter_(wholeMultiples) {
+      lastRead_(start),
+      loop_(*this, wholeMultiples) {
     SDL_Rect desktop{0, 0, 1024, 768};
     SDL_GetDisplayUsableBounds(0, &desktop);
-    const Rect size = startSize(desktop.w, desktop.h, wholeMultiples_);
+    const Rect size = startSize(desktop.w, desktop.h, wholeMultiples);
     window_ =
         SDL_CreateWindow(gameTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                          size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -71,12 +68,28 @@ WindowFrontEnd::~WindowFrontEnd() {
     }
 }
 
-double WindowFrontEnd::modelSeconds() const {
-    return std::chrono::duration<double>(SteadyClock::now() - start_).count();
+double WindowFrontEnd::clockSeconds() const {
+    if (const auto stopped = signals_ != nullptr ? signals_->takeContinued() : std::nullopt) {
+        continued(*stopped);
+    }
+    lastRead_ = SteadyClock::now();
+    return std::chrono::duration<double>(lastRead_ - start_ - stoppedFor_).count();
 }
 
-void WindowFrontEnd::advanceClock(Machine& machine) const {
-    machine.clock.advanceTo(modelSeconds());
+double WindowFrontEnd::realSeconds() const {
+    return std::chrono::duration<double>(SteadyClock::now().time_since_epoch()).count();
+}
+
+void WindowFrontEnd::continued(const StopSignals::Stopped& stopped) const {
+    // A SIGSTOP is seen only when it ends: the stop began after the clock was last read, and
+    // the time since then is left out. That may leave out some of a sleep that came before
+    // it, never the stop itself.
+    const SteadyClock::time_point since = std::max(stopped.since.value_or(lastRead_), lastRead_);
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (now > since) {
+        stoppedFor_ += now - since;
+    }
+    redrawNeeded_ = true;
 }
 
 bool WindowFrontEnd::handle(const SDL_Event& event, Machine& machine) {
@@ -102,66 +115,24 @@ bool WindowFrontEnd::handle(const SDL_Event& event, Machine& machine) {
     return false;
 }
 
-void WindowFrontEnd::follow(const Machine& machine) {
+void WindowFrontEnd::followSound(const Machine& machine) {
     if (speaker_) {
         speaker_->follow(machine);
     }
 }
 
-void WindowFrontEnd::pump(Machine& machine) {
-    SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        handle(event, machine);
-    }
-    advanceClock(machine);
-    follow(machine);
-    if (SteadyClock::now() - lastPresent_ >= busyFrameInterval) {
-        present(machine);
-    }
-}
-
-void WindowFrontEnd::waitUntil(Machine& machine, double deadlineSeconds) {
-    for (;;) {
-        advanceClock(machine);
-        const double now = machine.clock.elapsedSeconds();
-        if (now >= deadlineSeconds) {
-            return;
-        }
-        follow(machine);
-        present(machine);
-        const double wakeAt = Presenter::nextWake(machine.display, now, deadlineSeconds);
-        const int timeoutMs = std::max(1, static_cast<int>(std::ceil((wakeAt - now) * 1000.0)));
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, timeoutMs) != 0) {
-            bool input = handle(event, machine);
-            while (SDL_PollEvent(&event) != 0) {
-                input = handle(event, machine) || input;
-            }
-            if (input) {
-                advanceClock(machine);
-                return;
-            }
-        }
-    }
-}
-
-std::optional<double> WindowFrontEnd::sleepWhileIdle(Machine& machine, double limitSeconds) {
+bool WindowFrontEnd::takeEvents(Machine& machine) {
     SDL_Event event;
     bool input = false;
     while (SDL_PollEvent(&event) != 0) {
         input = handle(event, machine) || input;
     }
-    advanceClock(machine);
-    const double now = machine.clock.elapsedSeconds();
-    if (input || now >= limitSeconds) {
-        return now;
-    }
-    follow(machine);
-    present(machine);
-    const double wakeAt = Presenter::nextWake(machine.display, now, limitSeconds);
-    // Woken by the next event, which stays queued for the pump after the polls slept through.
-    SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil((wakeAt - now) * 1000))));
-    return modelSeconds();
+    return input;
+}
+
+bool WindowFrontEnd::sleepFor(int milliseconds) {
+    // Woken by the next event, which stays queued.
+    return SDL_WaitEventTimeout(nullptr, milliseconds) != 0;
 }
 
 void WindowFrontEnd::toggleFullScreen() {
@@ -190,9 +161,9 @@ void WindowFrontEnd::toggleFullScreen() {
     redrawNeeded_ = true;
 }
 
-void WindowFrontEnd::present(const Machine& machine) {
+std::optional<frame::PixelPlatform::Surface> WindowFrontEnd::surface(const Machine& machine) {
     if (window_ == nullptr) {
-        return;
+        return std::nullopt;
     }
     if (fullScreen_.take()) {
         toggleFullScreen();
@@ -200,21 +171,21 @@ void WindowFrontEnd::present(const Machine& machine) {
     showReplayStatus(machine.replay);
     // The window's own pixels, drawn by us: the frame is small and changes a few times a
     // second, so no GPU driver (and its tens of megabytes) is needed.
-    SDL_Surface* surface = SDL_GetWindowSurface(window_);
-    if (surface == nullptr) {
-        return;
+    drawnOn_ = SDL_GetWindowSurface(window_);
+    if (drawnOn_ == nullptr) {
+        return std::nullopt;
     }
-    const ScreenRows rows = presenter_.update(machine.display, machine.clock.elapsedSeconds(),
-                                              surface->w, surface->h, redrawNeeded_);
+    const Surface surface{drawnOn_->w, drawnOn_->h, redrawNeeded_};
     redrawNeeded_ = false;
-    if (!rows.empty()) {
-        copy(surface, rows);
-        lastPresent_ = SteadyClock::now();
-    }
-    if (!speaker_ && presenter_.hasShown()) {
+    return surface;
+}
+
+void WindowFrontEnd::presented(const Machine& machine) {
+    if (drawnOn_ != nullptr && !speaker_ && loop_.presenter().hasShown()) {
         speaker_ = openSpeaker_();
-        follow(machine);
+        followSound(machine);
     }
+    drawnOn_ = nullptr;
 }
 
 void WindowFrontEnd::showReplayStatus(const ReplayStatus& replay) {
@@ -226,22 +197,30 @@ void WindowFrontEnd::showReplayStatus(const ReplayStatus& replay) {
     setWindowTitle(window_, windowTitle(replay));
 }
 
-void WindowFrontEnd::copy(SDL_Surface* surface, ScreenRows rows) {
+void WindowFrontEnd::copy(const Presenter& presenter, const ScreenChange& change) {
+    SDL_Surface* surface = drawnOn_;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return;
     }
-    const std::size_t offset =
-        static_cast<std::size_t>(rows.top) * static_cast<std::size_t>(surface->w);
-    SDL_ConvertPixels(surface->w, rows.bottom - rows.top, SDL_PIXELFORMAT_RGB888,
-                      presenter_.pixels() + offset, surface->w * 4, surface->format->format,
-                      static_cast<Uint8*>(surface->pixels) +
-                          static_cast<std::ptrdiff_t>(rows.top) * surface->pitch,
-                      surface->pitch);
+    const int bytesPerPixel = surface->format->BytesPerPixel;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(change.rects.size());
+    for (const Rect& rect : change.rects) {
+        const std::size_t offset =
+            static_cast<std::size_t>(rect.y) * static_cast<std::size_t>(surface->w) +
+            static_cast<std::size_t>(rect.x);
+        SDL_ConvertPixels(rect.width, rect.height, SDL_PIXELFORMAT_RGB888,
+                          presenter.pixels() + offset, surface->w * 4, surface->format->format,
+                          static_cast<Uint8*>(surface->pixels) +
+                              static_cast<std::ptrdiff_t>(rect.y) * surface->pitch +
+                              static_cast<std::ptrdiff_t>(rect.x) * bytesPerPixel,
+                          surface->pitch);
+        rects.push_back({rect.x, rect.y, rect.width, rect.height});
+    }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
-    const SDL_Rect rect{0, rows.top, surface->w, rows.bottom - rows.top};
-    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+    SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
 }
 
 }  // namespace brivantelo::window

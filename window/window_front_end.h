@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/machine.h"
+#include "frame/pixel_loop.h"
 #include "frame/presenter.h"
 #include "speaker/speaker.h"
 #include "window/key_mapping.h"
@@ -23,7 +24,7 @@ namespace brivantelo::window {
 // it is paused.
 std::string windowTitle(const ReplayStatus& replay);
 
-class WindowFrontEnd final : public FrontEnd {
+class WindowFrontEnd final : public FrontEnd, private frame::PixelPlatform {
   public:
     using SteadyClock = std::chrono::steady_clock;
 
@@ -39,49 +40,62 @@ class WindowFrontEnd final : public FrontEnd {
 
     bool opened() const { return window_ != nullptr; }
 
-    // The stop signals end the program from here on, as `signals` hands them over.
+    // The stop signals end the program from here on, as `signals` hands them over; a stop of
+    // the process (SIGSTOP, SIGTSTP) is then no time: the clock goes on from where it stood.
     void endOn(const StopSignals& signals) { signals_ = &signals; }
     // The signal that ended the program, if one did.
     std::optional<int> endedBySignal() const { return endedBySignal_; }
 
-    void pump(Machine& machine) override;
-    void waitUntil(Machine& machine, double deadlineSeconds) override;
-    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override;
+    void pump(Machine& machine) override { loop_.pump(machine); }
+    void waitUntil(Machine& machine, double deadlineSeconds) override {
+        loop_.waitUntil(machine, deadlineSeconds);
+    }
+    std::optional<double> sleepWhileIdle(Machine& machine, double limitSeconds) override {
+        return loop_.sleepWhileIdle(machine, limitSeconds);
+    }
 
     // Puts the model on the screen now if anything it shows has changed.
-    void present(const Machine& machine);
+    void present(const Machine& machine) { loop_.present(machine); }
 
   private:
-    double modelSeconds() const;
-    void advanceClock(Machine& machine) const;
+    // The window's part of the pixel loop.
+    double clockSeconds() const override;
+    double realSeconds() const override;
+    bool takeEvents(Machine& machine) override;
+    bool sleepFor(int milliseconds) override;
+    void followSound(const Machine& machine) override;
+    std::optional<Surface> surface(const Machine& machine) override;
+    void copy(const frame::Presenter& presenter, const frame::ScreenChange& change) override;
+    void presented(const Machine& machine) override;
+
     // Handles one event; true if it was input for the game.
     bool handle(const SDL_Event& event, Machine& machine);
     // F11: full screen, through the window manager or, without one, by the window itself.
     void toggleFullScreen();
-    // Copies the presenter's rows into the window's pixels and hands them to the screen.
-    void copy(SDL_Surface* surface, frame::ScreenRows rows);
-
-    // Hands the sounds to the speaker, once it is open.
-    void follow(const Machine& machine);
     // Puts the replay's status in the title when it has changed.
     void showReplayStatus(const ReplayStatus& replay);
+    // The process was stopped and has gone on: the time it stood still is not the model's.
+    void continued(const StopSignals::Stopped& stopped) const;
 
     std::function<std::unique_ptr<Speaker>()> openSpeaker_;
     std::unique_ptr<Speaker> speaker_;
     SteadyClock::time_point start_;
-    bool wholeMultiples_ = false;
+    // Time the process stood stopped, which the model's clock leaves out.
+    mutable SteadyClock::duration stoppedFor_{};
+    // When the clock was last read: where a stop of unknown start began at the latest.
+    mutable SteadyClock::time_point lastRead_;
     // Full screen made by the window itself, and where it stood before.
     bool ownFullScreen_ = false;
     SDL_Rect windowed_{0, 0, 0, 0};
     SDL_Window* window_ = nullptr;
-    frame::Presenter presenter_;
-    bool redrawNeeded_ = true;
+    SDL_Surface* drawnOn_ = nullptr;
+    mutable bool redrawNeeded_ = true;
     FullScreenRequests fullScreen_;
-    SteadyClock::time_point lastPresent_{};
     // What the title shows: no replay at first.
     ReplayStatus titled_;
     const StopSignals* signals_ = nullptr;
     std::optional<int> endedBySignal_;
+    frame::PixelLoop loop_;
 };
 
 }  // namespace brivantelo::window

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <memory>
@@ -157,6 +158,49 @@ TEST_F(OffscreenVideo, EndsTheProgramOnAStopSignal) {
         EXPECT_EQ(stopped, c.why);
         EXPECT_EQ(frontEnd.endedBySignal(), c.signal);
         EXPECT_LT(window::WindowFrontEnd::SteadyClock::now() - before, std::chrono::seconds(5));
+    }
+}
+
+// A stop of the process is no time: a wait that a stop of 1.5 s cuts in two ends its 0.6 s of
+// model time after the stop, not at once when the process goes on. SIGTSTP is taken and the
+// process stops itself; SIGSTOP is seen only by its SIGCONT. Another process stops this one.
+TEST_F(OffscreenVideo, AStopOfTheProcessIsNoTime) {
+    for (const int stop : {SIGSTOP, SIGTSTP}) {
+        SCOPED_TRACE(stop);
+        struct sigaction current {};
+        if (stop == SIGTSTP &&
+            (sigaction(stop, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)) {
+            continue;
+        }
+        const window::StopSignals signals;
+        Machine machine;
+        window::WindowFrontEnd frontEnd([] { return Speaker::silent(); },
+                                        window::WindowFrontEnd::SteadyClock::now());
+        ASSERT_TRUE(frontEnd.opened()) << SDL_GetError();
+        frontEnd.endOn(signals);
+        machine.attach(&frontEnd);
+        machine.pump();
+        const double deadline = machine.clock.elapsedSeconds() + 0.6;
+        const auto before = window::WindowFrontEnd::SteadyClock::now();
+        const pid_t test = getpid();
+        const pid_t stopper = fork();
+        ASSERT_GE(stopper, 0);
+        if (stopper == 0) {
+            usleep(200'000);
+            kill(test, stop);
+            usleep(1'500'000);
+            kill(test, SIGCONT);
+            _exit(0);
+        }
+        machine.waitUntil(deadline);
+        const double real =
+            std::chrono::duration<double>(window::WindowFrontEnd::SteadyClock::now() - before)
+                .count();
+        int status = 0;
+        waitpid(stopper, &status, 0);
+        machine.attach(nullptr);
+        EXPECT_GE(real, 1.5 + 0.3) << "the wait went on after the stop";
+        EXPECT_LT(machine.clock.elapsedSeconds() - deadline, 0.5) << "the stop was no time";
     }
 }
 

@@ -181,10 +181,14 @@ def resized(url, reference):
         for width, height, scale in ((800, 600, 1), (700, 500, 1.5), (1000, 650, 1),
                                      (640, 480, 2), (333, 251, 1.25)):
             chromium.set_viewport(width, height, scale)
-            expected = (round(width * scale), round(height * scale))
-            game.run_until("JSON.stringify([document.getElementById('screen').width,"
-                           f"document.getElementById('screen').height]) == '{list(expected)}'"
-                           .replace(" ", ""), "the canvas at its new size", limit_ms=20_000)
+            # The canvas takes the page less the panel of the page's controls, beside or
+            # under it, in device pixels.
+            game.run_until(f"innerWidth === {width} && devicePixelRatio === {scale} && "
+                           "(c => (b => c.width === Math.round(b.width * devicePixelRatio) && "
+                           "c.height === Math.round(b.height * devicePixelRatio) && "
+                           f"(b.width === {width} || b.height === {height}))("
+                           "c.getBoundingClientRect()))(document.getElementById('screen'))",
+                           "the canvas at its new size", limit_ms=20_000)
             game.check_picture(f"instructions at {width} x {height}, x{scale}")
     finally:
         chromium.close()

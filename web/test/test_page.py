@@ -70,7 +70,7 @@ def phone(url):
 
         layout = chromium.evaluate("""(() => {
             const picture = document.getElementById('screen').getBoundingClientRect();
-            const buttons = [...document.querySelectorAll('#touch-keys button, .corner')];
+            const buttons = [...document.querySelectorAll('#touch-keys button, #controls button')];
             const keys = [...document.querySelectorAll('#touch-keys button')];
             return {width: innerWidth, picture: [picture.width, picture.bottom],
                     smallest: Math.min(...buttons.map(b => Math.min(b.offsetWidth,
@@ -203,9 +203,13 @@ def shipped(site):
         print("ok: the shipped page reads as text and carries no test hooks")
 
         chromium.navigate((site / "index.html").resolve().as_uri())
-        wait_for(chromium, "document.getElementById('status').textContent.includes('http')",
-                 "the notice of a page opened from a file")
-        print("ok: opened from a file, the page says it must be served over http")
+        wait_for(chromium, "document.getElementById('status').textContent.includes("
+                           "'server web')", "the notice of a page opened from a file")
+        notice = chromium.evaluate("document.getElementById('status').textContent")
+        if "python3 -m http.server" not in notice or "./run web" in notice.split("(")[0]:
+            raise driving.Failure(f"opened from a file, the page says {notice!r}")
+        print("ok: opened from a file, the page says in Italian it must be served over http, "
+              "by any static server")
     finally:
         chromium.close()
 

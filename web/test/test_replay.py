@@ -143,29 +143,77 @@ def wait_for(chromium, condition, what, seconds=60):
 
 # --- Links and downloads.
 
+REFUSED = (
+    # (what the link or file holds, the note naming its line, in Italian)
+    (b"una partita\n", "riga 1: non \u00e8 una partita registrata di Brivantelo"),
+    (b"brivantelo-recording 9\nstart 10:00:00.00\n500 x\n",
+     "riga 1: versione \u00ab9\u00bb sconosciuta (questa pagina legge dalla 1 alla 2)"),
+    (b"brivantelo-recording 2\nstart 10:00:00.00\n500 x\n400 y\n",
+     "riga 4: il tempo torna indietro"),
+    (b"brivantelo-recording 2\nstart 10:00:00.00\n500 x\n600 Space\n700 F2\n800 1\n"
+     b"900 Gizmo\n", "riga 7: tasto sconosciuto \u00abGizmo\u00bb"),
+    # A key name of control characters is quoted escaped and short.
+    (b"brivantelo-recording 2\nstart 10:00:00.00\n500 \x1b]0;PWNED\x07\x1b[2J" +
+     b"x" * 5000 + b"\n", "riga 3: tasto sconosciuto \u00ab\\x1b]0;PWNED\\x07\\x1b[2Jx\u2026"),
+    # Not UTF-8 at line 3.
+    (b"brivantelo-recording 2\nstart 10:00:00.00\n500 \xff\xfe\n",
+     "riga 3: non \u00e8 testo UTF-8"),
+)
+
+
+def packed_bytes(data):
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return base64.urlsafe_b64encode(compressor.compress(data) + compressor.flush()).decode() \
+        .rstrip("=")
+
+
+def drop(chromium, name, data):
+    """Drops a file of `data` (bytes) named `name` on the page."""
+    chromium.evaluate(f"""(() => {{
+        const bytes = Uint8Array.from(atob({json.dumps(base64.b64encode(data).decode())}),
+                                      (c) => c.charCodeAt(0));
+        const files = new DataTransfer();
+        files.items.add(new File([bytes], {json.dumps(name)}));
+        window.dispatchEvent(new DragEvent('drop', {{dataTransfer: files, cancelable: true}}));
+    }})()""")
+
+
+NOTE = "document.getElementById('replay-note')"
+
+
 def refused_links(url, directory):
-    for fragment, line in (("#replay=" + packed("una partita\n"),
-                            "#replay:1: not a brivantelo recording"),
-                           ("#replay=" + packed("brivantelo-recording 9\n"
-                                                "start 10:00:00.00\n500 x\n"),
-                            "#replay:1: unknown version 9 (this program reads 1 to 2)"),
-                           ("#replay=" + packed("brivantelo-recording 2\n"
-                                                "start 10:00:00.00\n500 x\n400 y\n"),
-                            "#replay:4: the time goes backwards"),
-                           ("#replay=!!", "#replay:1: not a recording")):
-        chromium = browser.Chromium()
-        try:
-            game = driving.GamePage(chromium, url + fragment)
-            game.run_until("document.getElementById('replay-note').textContent !== ''",
-                           "the refusal")
-            shown = game.evaluate("document.getElementById('replay-note').textContent")
-            if shown != line:
-                raise driving.Failure(f"{fragment}: {shown!r}, wanted {line!r}")
-            # Nothing of it is played: the title waits for a key of the player's own.
-            game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
-        finally:
-            chromium.close()
-    print("ok: links to what is not a whole recording are refused with their line")
+    """Each refusal names the link or the file and its line, in Italian, and nothing of it
+    is played: the title waits for a key of the player's own."""
+    for data, line in REFUSED + ((b"!!", None),):
+        for way in ("link", "file"):
+            if line is None and way == "file":
+                continue
+            chromium = browser.Chromium()
+            try:
+                if way == "link":
+                    fragment = "#replay=" + ("!!" if line is None else packed_bytes(data))
+                    expected = "Il link: non porta una partita leggibile" if line is None \
+                        else f"Il link, {line}"
+                    game = driving.GamePage(chromium, url + fragment)
+                else:
+                    game = driving.GamePage(chromium, url)
+                    game.run_until_key_wait()
+                    drop(chromium, "partita.txt", data)
+                    expected = f"partita.txt, {line}"
+                game.run_until(f"!{NOTE}.hidden && {NOTE}.textContent !== ''",
+                               f"the refusal of the {way} of {data[:40]!r}")
+                shown = game.evaluate(f"{NOTE}.textContent")
+                # A line ending in "…" is the start of a short one.
+                short = expected.endswith("\u2026") and shown.startswith(expected[:-2]) and \
+                    len(shown) < 120 and not re.search(r"[\x00-\x1f\x7f]", shown)
+                if shown != expected and not short:
+                    raise driving.Failure(f"{way} of {data[:60]!r}: {shown!r}, wanted "
+                                          f"{expected!r}")
+                game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+            finally:
+                chromium.close()
+    print("ok: links and dropped files that are not whole recordings are refused in Italian, "
+          "naming the link or the file and the line")
 
 
 def replayed_links(url, directory):
@@ -414,23 +462,24 @@ def viewer_controls(url, directory):
         going = replay.evaluate("brivantelo.modelSeconds()")
         time.sleep(1.0)
         if replay.evaluate("brivantelo.modelSeconds()") <= going:
-            raise driving.Failure("the replay's clock stands still")
+            raise driving.Failure(f"the replay's clock stands still at {going}: "
+                                  f"{chromium.evaluate(STATUS)!r}\n{replay.screen()}")
 
         tap(chromium, "#replay-bar button[aria-label='Pausa']")
         wait_for(chromium, f"{STATUS}.includes('in pausa')", "the pause")
         held = replay.evaluate("brivantelo.modelSeconds()")
-        # A tap on the picture calls the controls up; it is no key of the game.
-        tap(chromium, "#picture")
-        wait_for(chromium, "document.getElementById('replay-bar').classList.contains('called')",
-                 "the bar called up by a tap")
         time.sleep(1.0)
-        if replay.evaluate("brivantelo.modelSeconds()") != held or \
-                "in pausa" not in chromium.evaluate(STATUS):
-            raise driving.Failure("the clock went on in a paused replay, or a tap resumed it")
+        if replay.evaluate("brivantelo.modelSeconds()") != held:
+            raise driving.Failure("the clock went on in a paused replay")
+        # A tap on the picture lets it go on, and another pauses it again; no key of the game.
+        tap(chromium, "#picture")
+        wait_for(chromium, f"!{STATUS}.includes('in pausa')", "the replay going on")
+        tap(chromium, "#picture")
+        wait_for(chromium, f"{STATUS}.includes('in pausa')", "the pause by a tap")
         tap(chromium, "#replay-bar button[aria-label='Riprendi']")
         wait_for(chromium, f"!{STATUS}.includes('in pausa')", "the replay going on")
-        print(f"ok: paused, the replay's clock holds at {held:.3f} s; a tap on the picture "
-              "shows the controls")
+        print(f"ok: paused, the replay's clock holds at {held:.3f} s; taps on the picture "
+              "resume and pause it")
 
         tap(chromium, "#replay-bar button[aria-label='Più veloce']")
         wait_for(chromium, f"{STATUS}.startsWith('Replica 2×')", "twice the speed")
@@ -464,6 +513,165 @@ def viewer_controls(url, directory):
             raise driving.Failure(f"the key played live is not kept: {stored(chromium)!r}")
         print("ok: Gioca da qui takes the game over; it is kept whole, the game kept before "
               "set aside")
+    finally:
+        chromium.close()
+
+
+# --- Hostile recordings: each is refused at once with one short note, and the page, with
+# its memory bounded, plays on.
+
+def deflated_link(parts, repeat):
+    """A #replay= fragment of `parts` (bytes) deflated, the middle one `repeat` times."""
+    compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+    data = compressor.compress(parts[0])
+    for _ in range(repeat):
+        data += compressor.compress(parts[1])
+    data += compressor.compress(parts[2]) + compressor.flush()
+    return "#replay=" + base64.urlsafe_b64encode(data).decode().rstrip("=")
+
+
+HEADER = b"brivantelo-recording 2\nstart 10:00:00.00\n1000 "
+MIB = 1 << 20
+# (what it is, its link or the megabytes of a random file dropped)
+HOSTILE = (
+    ("a link of a 30 MiB key name", (HEADER, b"A" * MIB, b"\n"), 30),
+    ("a link of a 100 MiB key name", (HEADER, b"A" * MIB, b"\n"), 100),
+    ("a link of 1 GiB of zeros", (b"", bytes(16 * MIB), b""), 64),
+    ("a random file of 0.9 MB", 0.9, None),
+    ("a random file of 3 MB", 3, None),
+    ("a random file of 10 MB", 10, None),
+    ("a random file of 100 MB", 100, None),
+)
+
+# The moment the note first says something, in the page's time.
+NOTE_WATCH = """
+window.noteShownMs = null;
+new MutationObserver(() => {
+  const note = document.getElementById('replay-note');
+  if (window.noteShownMs === null && note && !note.hidden && note.textContent !== '') {
+    window.noteShownMs = performance.now();
+  }
+}).observe(document, {subtree: true, childList: true, characterData: true, attributes: true});
+"""
+
+RANDOM_FILE = """((megabytes) => {
+  const chunk = crypto.getRandomValues(new Uint8Array(65536));
+  return new File(new Array(Math.round(megabytes * 16)).fill(chunk), 'rumore.bin');
+})"""
+
+DROP_FILE = """(() => {
+  const files = new DataTransfer();
+  files.items.add(window.hostileFile);
+  window.droppedAtMs = performance.now();
+  window.dispatchEvent(new DragEvent('drop', {dataTransfer: files, cancelable: true}));
+})()"""
+
+
+def renderers(chromium):
+    return [process["id"] for process in
+            chromium.call("SystemInfo.getProcessInfo")["processInfo"]
+            if process["type"] == "renderer"]
+
+
+def renderer_memory_mib(chromium, field="VmHWM"):
+    """The browser's renderers' highest resident memory (VmHWM) since they started or since
+    `forget_peaks`, or what they hold now (VmRSS), in MiB: the largest of them."""
+    most = 0
+    for pid in renderers(chromium):
+        try:
+            status = pathlib.Path(f"/proc/{pid}/status").read_text()
+        except OSError:
+            continue
+        found = re.search(field + r":\s+(\d+) kB", status)
+        if found:
+            most = max(most, int(found.group(1)) // 1024)
+    return most
+
+
+def renderer_peak_mib(chromium):
+    return renderer_memory_mib(chromium)
+
+
+def forget_peaks(chromium):
+    """From now on the peaks are counted afresh (where the system lets the test do so);
+    returns what the renderers hold now, in MiB."""
+    for pid in renderers(chromium):
+        try:
+            pathlib.Path(f"/proc/{pid}/clear_refs").write_text("5")
+        except OSError:
+            pass
+    return renderer_memory_mib(chromium, "VmRSS")
+
+
+def hostile_inputs(url, directory):
+    chromium = browser.Chromium()
+    try:
+        game = driving.GamePage(chromium, url, virtual=False)
+        game.run_until_key_wait()
+        baseline = renderer_peak_mib(chromium)
+    finally:
+        chromium.close()
+    print(f"   a page of its own: renderer peak {baseline} MiB")
+    for what, payload, repeat in HOSTILE:
+        chromium = browser.Chromium()
+        try:
+            chromium.page("Page.addScriptToEvaluateOnNewDocument", source=NOTE_WATCH)
+            if repeat is None:
+                game = driving.GamePage(chromium, url, virtual=False)
+                game.run_until_key_wait()
+                # The test's own file is made first: its bytes are not the page's.
+                chromium.evaluate(f"window.hostileFile = {RANDOM_FILE}({payload})")
+                # From what the renderer holds with the file made.
+                start = forget_peaks(chromium)
+                chromium.evaluate(DROP_FILE)
+                since = "the drop"
+            else:
+                fragment = deflated_link(payload, repeat)
+                what += f" ({len(fragment) // 1000} KB)"
+                game = driving.GamePage(chromium, url + fragment, virtual=False)
+                chromium.evaluate("window.droppedAtMs = 0")
+                since = "the navigation"
+                start = baseline
+            game.run_until("window.noteShownMs !== null", f"the note of {what}", limit_ms=30_000)
+            took = game.evaluate("window.noteShownMs - window.droppedAtMs")
+            note = game.evaluate(f"{NOTE}.textContent")
+            game.run_until_text("Premi un tasto per iniziare.", key_wait=True)
+            game.press("Enter")
+            game.run_until_text("per giocare.", key_wait=True)
+            grew = renderer_peak_mib(chromium) - start
+            if "troppo lungo" not in note and "non porta una partita" not in note and \
+                    "riga" not in note or len(note) > 120:
+                raise driving.Failure(f"{what}: the note {note!r}")
+            if took > 1000 or grew > 100:
+                raise driving.Failure(f"{what}: the note after {took:.0f} ms, the renderer "
+                                      f"grew by {grew} MiB at most")
+            print(f"ok: {what}: {note!r} {took:.0f} ms after {since}; the renderer grew by "
+                  f"{grew} MiB at most; the game plays on")
+        finally:
+            chromium.close()
+
+
+def byte_order_mark(url, directory, native):
+    """A recording with a byte order mark: the page takes it as the native program does."""
+    if native is None:
+        print("skipped: no native program to compare a byte order mark with")
+        return
+    data = b"\xef\xbb\xbfbrivantelo-recording 2\nstart 10:00:00.00\n500 Space\n"
+    path = pathlib.Path(directory) / "bom.txt"
+    path.write_bytes(data)
+    played = subprocess.run([str(native), "--headless", f"--replay={path}"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            env={"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"},
+                            timeout=60).returncode == 0
+    chromium = browser.Chromium()
+    try:
+        game = driving.GamePage(chromium, url + "#replay=" + packed_bytes(data))
+        game.run_until(f"{BAR_SHOWN} || ({NOTE} && !{NOTE}.hidden)", "a replay or a refusal")
+        if chromium.evaluate(BAR_SHOWN) != played:
+            raise driving.Failure(f"the native program {'plays' if played else 'refuses'} a "
+                                  "recording with a byte order mark, the page does not")
+        print(f"ok: a recording with a byte order mark is {'played' if played else 'refused'} "
+              "by the page as by the native program")
     finally:
         chromium.close()
 
@@ -537,11 +745,12 @@ def main():
     with browser.serve(root) as url, tempfile.TemporaryDirectory() as directory:
         for check in (refused_links, replayed_links, kept_through_reload_tab_and_discard,
                       new_game_finished_and_unreadable, storage_full_of_unreadable, storage_refused,
-                      viewer_controls):
+                      viewer_controls, hostile_inputs):
             started = time.monotonic()
             check(url, directory)
             print(f"   ({check.__name__}: {time.monotonic() - started:.1f} s)")
         native_recording(url, directory, native)
+        byte_order_mark(url, directory, native)
     return 0
 
 
