@@ -277,6 +277,26 @@ class Game:
         self.press("F2")
         self.wait_text("Quanti giocatori (1-4)?")
 
+    # From "Quanti giocatori": the players, each staking the whole cash on the horse of
+    # their number, and the race started.
+    def stake_everything(self, names, stake="500"):
+        self.type(str(len(names)))
+        self.press("Enter")
+        for number, name in enumerate(names, 1):
+            self.wait_text("COME TI CHIAMI GIOC.  %d ?" % number)
+            self.type(name)
+            self.press("Enter")
+        for horse, name in enumerate(names, 1):
+            self.wait_text(name + ",su che cavallo punti (batti il numero)?")
+            self.type(str(horse))
+            self.press("Enter")
+        for name in names:
+            self.wait_text(name + ",quanto punti su")
+            self.type(stake)
+            self.press("Enter")
+        self.wait_text("Premi un tasto per farli partire.")
+        self.press("Enter")
+
     def wait_dead(self, timeout=10.0):
         self.wait_until("the program to end", lambda: self.dead, timeout)
 

@@ -16,23 +16,8 @@ def on_forty_columns(text):
 def test_players_who_lose_everything_are_dropped(start):
     game = start()
     game.open_registration()
-    game.type("4")
-    game.press("Enter")
-    for number, name in enumerate(NAMES, 1):
-        game.wait_text("COME TI CHIAMI GIOC.  %d ?" % number)
-        game.type(name)
-        game.press("Enter")
     # Everyone stakes the whole cash on a different horse: at least three go broke.
-    for horse, name in enumerate(NAMES, 1):
-        game.wait_text(name + ",su che cavallo punti (batti il numero)?")
-        game.type(str(horse))
-        game.press("Enter")
-    for name in NAMES:
-        game.wait_text(name + ",quanto punti su")
-        game.type("500")
-        game.press("Enter")
-    game.wait_text("Premi un tasto per farli partire.")
-    game.press("Enter")
+    game.stake_everything(NAMES)
     game.wait_text_at(13, 23, on_forty_columns("Ha vinto "), 60)
     # The winner's name blinks: it is the reading taken in the visible half.
     readings = []

@@ -153,22 +153,7 @@ def stopped_in_a_notice(started):
     game.wait_text("disattivo.")
     game.press("F2")
     game.wait_text("Quanti giocatori (1-4)?")
-    game.type("4")
-    game.press("Enter")
-    for number, name in enumerate(NAMES, 1):
-        game.wait_text("COME TI CHIAMI GIOC.  %d ?" % number)
-        game.type(name)
-        game.press("Enter")
-    for horse, name in enumerate(NAMES, 1):
-        game.wait_text(name + ",su che cavallo punti (batti il numero)?")
-        game.type(str(horse))
-        game.press("Enter")
-    for name in NAMES:
-        game.wait_text(name + ",quanto punti su")
-        game.type("500")
-        game.press("Enter")
-    game.wait_text("Premi un tasto per farli partire.")
-    game.press("Enter")
+    game.stake_everything(NAMES)
     game.wait_text(NOTICE, 60)
     notice = game.lines()[14]
     started.stop()
