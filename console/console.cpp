@@ -177,7 +177,7 @@ std::string Console::waitForKey() {
         if (!key.empty()) {
             return key;
         }
-        machine_.idle();
+        machine_.idleForKey();
     }
 }
 
@@ -258,7 +258,7 @@ std::string Console::editLine() {
     for (;;) {
         const std::string key = readKey();
         if (key.empty()) {
-            machine_.idle();
+            machine_.idleForKey();
             continue;
         }
         if (key.size() != 1) {

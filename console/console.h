@@ -85,6 +85,9 @@ class Console {
     void discardKeys();
     // What a polling loop does when it found no key: sleeps until a key or a clock tick.
     void idle() { machine_.idle(); }
+    // The same in a loop that only waits for a key, drawing nothing till one comes: a still
+    // screen then sleeps until the key (see Machine::idleForKey).
+    void idleForKey() { machine_.idleForKey(); }
 
     // Prints `prompt` and "? ", lets the player type a line (echoed, Backspace edits, Enter
     // ends) and moves to the next row. Returns the answer in code page 437 without its

@@ -37,15 +37,19 @@ void Machine::waitUntil(double deadlineSeconds) {
 }
 
 void Machine::idle(double maxSeconds) {
-    idleFor(maxSeconds, std::numeric_limits<double>::infinity());
+    idleFor(maxSeconds, std::numeric_limits<double>::infinity(), ticksPerIdleSleep);
 }
 
 void Machine::idleUntil(double deadlineSeconds) {
-    idleFor(std::min(deadlineSeconds - clock.elapsedSeconds(), 1 / ticksPerSecond),
-            deadlineSeconds);
+    idleFor(std::min(deadlineSeconds - clock.elapsedSeconds(), 1 / ticksPerSecond), deadlineSeconds,
+            ticksPerIdleSleep);
 }
 
-void Machine::idleFor(double maxSeconds, double latestSeconds) {
+void Machine::idleForKey() {
+    idleFor(1 / ticksPerSecond, std::numeric_limits<double>::infinity(), ticksPerKeySleep);
+}
+
+void Machine::idleFor(double maxSeconds, double latestSeconds, int ticksPerSleep) {
     if (!keyboard.empty()) {
         return;
     }
@@ -72,7 +76,7 @@ void Machine::idleFor(double maxSeconds, double latestSeconds) {
         // The limit falls at the end of a poll's tick, summed as the ticks are, so that a
         // sleep to it adds no poll.
         double limit = now;
-        for (int tick = 0; tick < ticksPerIdleSleep && limit < latestSeconds; ++tick) {
+        for (int tick = 0; tick < ticksPerSleep && limit < latestSeconds; ++tick) {
             limit = std::min(limit + std::max(0.0, maxSeconds), latestSeconds);
         }
         if (const auto woke = frontEnd_->sleepWhileIdle(*this, limit)) {

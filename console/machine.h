@@ -154,6 +154,11 @@ class Machine {
     // The same in a wait for a key that ends at `deadlineSeconds`: no poll and no sleep go
     // past it.
     void idleUntil(double deadlineSeconds);
+    // The same in a loop that only waits for a key, where nothing the program does between
+    // polls shows until one comes (as a count of polls for a pause would): the front end
+    // sleeps until a key or the picture's next change by itself, for up to an hour, so that
+    // a still screen does not wake; the polls slept through are run on waking, as above.
+    void idleForKey();
     void beep();
     // Once trapped, every Ctrl+Break is served with a beep.
     void trapBreak() { breakTrapped_ = true; }
@@ -164,9 +169,12 @@ class Machine {
     // that counts its polls as a pause is then at most this late on the screen, and a still
     // screen wakes less than once a second.
     static constexpr int ticksPerIdleSleep = 19;
+    // The longest a program that only waits for a key sleeps, in its polls' ticks (an hour):
+    // on waking an hour's polls take a few milliseconds.
+    static constexpr int ticksPerKeySleep = 65'536;
 
   private:
-    void idleFor(double maxSeconds, double latestSeconds);
+    void idleFor(double maxSeconds, double latestSeconds, int ticksPerSleep);
     void serveEvents();
     // Whether the program did nothing but poll since the last call; takes note of what it
     // has done for the next.

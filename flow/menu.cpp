@@ -143,7 +143,7 @@ GamePhase showMenu(GameState& state, Console& console, Canvas&) {
             return GamePhase::PlayerCount;
         }
         if (key.empty()) {
-            console.idle();
+            console.idleForKey();
         }
     }
 }

@@ -99,7 +99,7 @@ GamePhase showTitle(GameState& state, Console& console, Canvas& canvas) {
         if (!key.empty()) {
             break;
         }
-        console.idle();
+        console.idleForKey();
     }
     return GamePhase::Menu;
 }

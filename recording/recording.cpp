@@ -216,6 +216,12 @@ class Recorder {
         write("start " + timeOfDayText(start));
     }
 
+    // Where a recording comes to its bound of time: no sleep of the program goes past it, so
+    // that the polls slept through, which write nothing, never take it past the room kept.
+    static double latestSleepSeconds() {
+        return millisecondsToSeconds(latestRecordedMilliseconds - boundRoomMilliseconds);
+    }
+
     // Whether the recording has come to its bounds: the program is to end now.
     bool full() const {
         return full_ || wholeMilliseconds(machine_.clock.elapsedSeconds()) >=
@@ -251,7 +257,7 @@ class Recorder {
 
   private:
     // Room kept at the bounds for the last line, and for the keys a program takes before it
-    // next gives way (a catch-up of the polls slept through runs up to about a second).
+    // next gives way.
     static constexpr std::size_t boundRoomBytes = 256;
     static constexpr long long boundRoomMilliseconds = 60'000;
 
@@ -324,6 +330,7 @@ class RecordingFrontEnd : public FrontEnd {
             Clock& clock = machine.clock;
             const double start = clock.elapsedSeconds();
             clock.limitTo(start);
+            limitSeconds = std::min(limitSeconds, std::max(start, Recorder::latestSleepSeconds()));
             const auto woke = inner_.sleepWhileIdle(machine, limitSeconds);
             if (!woke) {
                 return std::nullopt;
