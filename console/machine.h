@@ -166,8 +166,7 @@ class Machine {
     bool waitingForKey() const { return waitingForKey_; }
 
     // The longest an idle program sleeps, in its polls' ticks (just over a second): a program
-    // that counts its polls as a pause is then at most this late on the screen, and a still
-    // screen wakes less than once a second.
+    // that counts its polls as a pause is then at most this late on the screen.
     static constexpr int ticksPerIdleSleep = 19;
     // The longest a program that only waits for a key sleeps, in its polls' ticks (an hour):
     // on waking an hour's polls take a few milliseconds.

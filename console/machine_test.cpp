@@ -99,21 +99,26 @@ std::string at(const Machine& machine, const std::string& what) {
     return std::to_string(machine.clock.elapsedSeconds()) + " " + what;
 }
 
-// Polls until Esc, writing down every poll and what `between` does after it.
-Poller pollingLoop(std::function<std::string(Console&, Canvas&)> between) {
-    return [between](Machine& machine, Console& console, Canvas& canvas, Trace& trace) {
-        for (;;) {
-            const std::string key = console.readKey();
-            trace.push_back(at(machine, "key " + key));
-            trace.push_back(between(console, canvas));
-            if (key == "\x1b") {
-                return;
+// Polls until Esc, writing down every poll and what `between` does after it; with
+// `onlyForAKey` as a loop that draws nothing till a key comes says it.
+Poller pollingLoop(std::function<std::string(Console&, Canvas&)> between,
+                   bool onlyForAKey = false) {
+    return
+        [between, onlyForAKey](Machine& machine, Console& console, Canvas& canvas, Trace& trace) {
+            for (;;) {
+                const std::string key = console.readKey();
+                trace.push_back(at(machine, "key " + key));
+                trace.push_back(between(console, canvas));
+                if (key == "\x1b") {
+                    return;
+                }
+                if (key.empty() && onlyForAKey) {
+                    console.idleForKey();
+                } else if (key.empty()) {
+                    console.idle();
+                }
             }
-            if (key.empty()) {
-                console.idle();
-            }
-        }
-    };
+        };
 }
 
 struct Case {
@@ -122,6 +127,9 @@ struct Case {
     // Whether the front end may sleep through the ticks: the program does nothing between
     // its polls that shows or hangs on the time.
     bool sleeps;
+    // The most sleeps and waits it then takes: until each key, the blink's next change or
+    // about a second; a loop that only waits for a key sleeps until the key.
+    int mostWakes = 60;
 };
 
 TEST(IdleProgram, SeesTheSameKeysAtTheSameTimesWhetherTheFrontEndSleepsOrNot) {
@@ -145,6 +153,10 @@ TEST(IdleProgram, SeesTheSameKeysAtTheSameTimesWhetherTheFrontEndSleepsOrNot) {
              pollingLoop([](Console&, Canvas&) { return ""; })(machine, console, canvas, trace);
          },
          true},
+        {"waits only for a key, drawing a random number per poll",
+         pollingLoop([](Console&, Canvas& canvas) { return std::to_string(canvas.random()); },
+                     true),
+         true, 8},
         {"reads the clock at every poll", pollingLoop([](Console&, Canvas& canvas) {
              return std::to_string(canvas.clockSeconds());
          }),
@@ -183,8 +195,7 @@ TEST(IdleProgram, SeesTheSameKeysAtTheSameTimesWhetherTheFrontEndSleepsOrNot) {
         EXPECT_EQ(sleeping.endSeconds, ticking.endSeconds);
         EXPECT_GT(ticking.waits, 150);
         if (c.sleeps) {
-            // A sleep lasts until the next key, the blink's next change or about a second.
-            EXPECT_LT(sleeping.waits + sleeping.sleeps, 60);
+            EXPECT_LT(sleeping.waits + sleeping.sleeps, c.mostWakes);
         } else {
             // Woken at every tick as without sleeping.
             EXPECT_EQ(sleeping.waits, ticking.waits);
