@@ -332,15 +332,15 @@ def taps(url, shots):
                        "document.body.classList.contains('touch')", "the keys back")
         if name != ["text", "off", "off", False]:
             raise driving.Failure(f"at the name the field asks for {name}")
-        # Where the program tells a number question, the field asks for digits.
-        if told == 3 and number[0] != "numeric":
-            raise driving.Failure(f"at the number of players the field asks for {number}")
+        # The number of players is a number question: the field asks for digits.
+        if told != 3 or number[0] != "numeric":
+            raise driving.Failure(f"at the number of players the program tells {told} and "
+                                  f"the field asks for {number}")
         print("ok: after taps (touchStart, touchEnd and the mouse events) at the questions "
               "the text field keeps the focus, also through an on-screen key, and the typed "
               "text reaches the game; with the phone's keyboard open the question stays in "
               f"view; the name asks for {name[0]} letters without capitals "
-              "or corrections" + ("; the number of players for digits" if told == 3 else
-                                  "; the program does not tell a number question apart"))
+              "or corrections; the number of players for digits")
     finally:
         chromium.close()
 
