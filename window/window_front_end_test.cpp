@@ -125,6 +125,22 @@ TEST_F(OffscreenVideo, TitlesTheWindowWithTheReplaysStatus) {
     }
 }
 
+// A window front end that ends on the stop signals, attached to a machine of its own while it
+// lasts.
+struct SignalledWindow {
+    window::StopSignals signals;
+    Machine machine;
+    window::WindowFrontEnd frontEnd{[] { return Speaker::silent(); },
+                                    window::WindowFrontEnd::SteadyClock::now()};
+
+    SignalledWindow() {
+        frontEnd.endOn(signals);
+        machine.attach(&frontEnd);
+    }
+    ~SignalledWindow() { machine.attach(nullptr); }
+    SignalledWindow(const SignalledWindow&) = delete;
+    SignalledWindow& operator=(const SignalledWindow&) = delete;
+};
 // A stop signal ends the program in the window at once, as its recording then says: SIGTERM
 // and SIGINT asked it to end, SIGHUP hung its terminal up. A signal the test's own process
 // ignores would be ignored by the game too, and is not sent.
@@ -139,13 +155,10 @@ TEST_F(OffscreenVideo, EndsTheProgramOnAStopSignal) {
         if (sigaction(c.signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
             continue;
         }
-        const window::StopSignals signals;
-        Machine machine;
-        window::WindowFrontEnd frontEnd([] { return Speaker::silent(); },
-                                        window::WindowFrontEnd::SteadyClock::now());
+        SignalledWindow window;
+        Machine& machine = window.machine;
+        window::WindowFrontEnd& frontEnd = window.frontEnd;
         ASSERT_TRUE(frontEnd.opened()) << SDL_GetError();
-        frontEnd.endOn(signals);
-        machine.attach(&frontEnd);
         std::optional<Stop> stopped;
         const auto before = window::WindowFrontEnd::SteadyClock::now();
         kill(getpid(), c.signal);
@@ -154,7 +167,6 @@ TEST_F(OffscreenVideo, EndsTheProgramOnAStopSignal) {
         } catch (const ProgramClosed& closed) {
             stopped = closed.why;
         }
-        machine.attach(nullptr);
         EXPECT_EQ(stopped, c.why);
         EXPECT_EQ(frontEnd.endedBySignal(), c.signal);
         EXPECT_LT(window::WindowFrontEnd::SteadyClock::now() - before, std::chrono::seconds(5));
@@ -172,13 +184,10 @@ TEST_F(OffscreenVideo, AStopOfTheProcessIsNoTime) {
             (sigaction(stop, nullptr, &current) != 0 || current.sa_handler == SIG_IGN)) {
             continue;
         }
-        const window::StopSignals signals;
-        Machine machine;
-        window::WindowFrontEnd frontEnd([] { return Speaker::silent(); },
-                                        window::WindowFrontEnd::SteadyClock::now());
+        SignalledWindow window;
+        Machine& machine = window.machine;
+        window::WindowFrontEnd& frontEnd = window.frontEnd;
         ASSERT_TRUE(frontEnd.opened()) << SDL_GetError();
-        frontEnd.endOn(signals);
-        machine.attach(&frontEnd);
         machine.pump();
         const double deadline = machine.clock.elapsedSeconds() + 0.6;
         const auto before = window::WindowFrontEnd::SteadyClock::now();
@@ -198,7 +207,6 @@ TEST_F(OffscreenVideo, AStopOfTheProcessIsNoTime) {
                 .count();
         int status = 0;
         waitpid(stopper, &status, 0);
-        machine.attach(nullptr);
         EXPECT_GE(real, 1.5 + 0.3) << "the wait went on after the stop";
         EXPECT_LT(machine.clock.elapsedSeconds() - deadline, 0.5) << "the stop was no time";
     }
